@@ -1,0 +1,11 @@
+/* qvx: Service mode, boot ROM, pings, power, the AT channel, boot core. Include qvx.h rather than this file. */
+#ifndef QVX_CONNECTION_H
+#define QVX_CONNECTION_H
+
+#include "qvx_defs.h"
+
+QVX_EXTERN_C_BEGIN
+
+QVX_EXTERN_C_END
+
+#endif

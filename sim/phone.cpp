@@ -1,0 +1,132 @@
+#include "sim/phone.h"
+
+namespace qvx::sim {
+namespace {
+constexpr int any_command = -1;
+
+std::vector<std::pair<const char *, ServiceInstaller>> &service_list() {
+    static std::vector<std::pair<const char *, ServiceInstaller>> list;
+    return list;
+}
+} // namespace
+
+ServiceRegistration::ServiceRegistration(const char *name, ServiceInstaller installer) {
+    service_list().emplace_back(name, installer);
+}
+
+const std::vector<std::pair<const char *, ServiceInstaller>> &registered_services() {
+    return service_list();
+}
+
+Phone::Phone(Scheduler &clock) : clock_(clock), wire_(clock) {
+    wire_.on_phone_byte = [this](uint8_t b) { receive(b); };
+    wire_.on_modem_lines = [this](bool dtr, bool rts) {
+        for (auto &h : modem_handlers_) h(*this, dtr, rts);
+    };
+    for (auto &[name, install] : service_list()) install(*this);
+}
+
+void Phone::set_mode(Mode mode) {
+    mode_ = mode;
+    pending_.clear();
+}
+
+void Phone::listen(uint32_t baud_rate, uint8_t parity) {
+    wire_.phone_uart.baud_rate = baud_rate;
+    wire_.phone_uart.parity = parity;
+}
+
+void Phone::on_bytes(Mode mode, std::function<void(Phone &, uint8_t)> handler) {
+    byte_handlers_[mode] = std::move(handler);
+}
+
+void Phone::on_modem_lines(std::function<void(Phone &, bool, bool)> handler) {
+    modem_handlers_.push_back(std::move(handler));
+}
+
+void Phone::send_frame(uint8_t type, const std::vector<uint8_t> &data) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(data.size() + 3);
+    const auto n = static_cast<uint8_t>(data.size());
+    bytes.push_back(type);
+    bytes.push_back(n);
+    bytes.push_back(static_cast<uint8_t>(type ^ n));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    wire_.phone_send(bytes);
+}
+
+void Phone::reply(uint8_t type, const std::vector<uint8_t> &data) {
+    later(turnaround, [this, type, data] { send_frame(type, data); });
+}
+
+void Phone::later(Time delay, std::function<void()> fn) {
+    clock_.after(delay, [alive = std::weak_ptr<int>(alive_), fn = std::move(fn)] {
+        if (!alive.expired()) fn();
+    });
+}
+
+void Phone::serve(uint8_t type, std::optional<uint8_t> command, Service service) {
+    services_[{type, command ? *command : any_command}] = std::move(service);
+}
+
+bool Phone::has_service(uint8_t type, uint8_t command) const {
+    return services_.count({type, command}) || services_.count({type, any_command});
+}
+
+void Phone::override_answer(uint8_t type, std::optional<uint8_t> command, Service service) {
+    overrides_[{type, command ? *command : any_command}] = std::move(service);
+}
+
+void Phone::script(uint8_t type, uint8_t command, std::vector<Frame> answers) {
+    auto &queue = scripts_[{type, command}];
+    queue.insert(queue.end(), answers.begin(), answers.end());
+}
+
+void Phone::receive(uint8_t byte) {
+    if (mode_ == Mode::service) {
+        parse_frame_byte(byte);
+        return;
+    }
+    auto it = byte_handlers_.find(mode_);
+    if (it != byte_handlers_.end()) it->second(*this, byte);
+}
+
+void Phone::parse_frame_byte(uint8_t byte) {
+    pending_.push_back(byte);
+    // Resynchronise as the PC does: slide one byte at a time until a header checks out.
+    while (pending_.size() >= 3) {
+        const uint8_t type = pending_[0], n = pending_[1], check = pending_[2];
+        if (check == static_cast<uint8_t>(type ^ n) && n <= 32) break;
+        pending_.erase(pending_.begin());
+    }
+    if (pending_.size() < 3) return;
+    const size_t n = pending_[1];
+    if (pending_.size() < 3 + n) return;
+    Frame frame{pending_[0], std::vector<uint8_t>(pending_.begin() + 3, pending_.end())};
+    pending_.clear();
+    dispatch(frame);
+}
+
+void Phone::dispatch(const Frame &frame) {
+    requests_.push_back(frame);
+    if (silent) return;
+    const int command = frame.data.empty() ? any_command : frame.command();
+    auto find = [&](std::map<std::pair<uint8_t, int>, Service> &table) -> Service * {
+        auto it = table.find({frame.type, command});
+        if (it == table.end()) it = table.find({frame.type, any_command});
+        return it == table.end() ? nullptr : &it->second;
+    };
+    if (auto it = scripts_.find({frame.type, command}); it != scripts_.end() && !it->second.empty()) {
+        Frame answer = it->second.front();
+        it->second.erase(it->second.begin());
+        reply(answer.type, answer.data);
+        return;
+    }
+    if (Service *s = find(overrides_)) {
+        (*s)(*this, frame);
+        return;
+    }
+    if (Service *s = find(services_)) (*s)(*this, frame);
+}
+
+} // namespace qvx::sim

@@ -1,0 +1,46 @@
+// How simulated phones are reached from the library's ports: in-process (the test suite
+// plugs a phone into a port name) or by a port name the settings store maps to "sim:...".
+#pragma once
+
+#include "platform/platform.h"
+#include "sim/phone.h"
+
+#include <memory>
+#include <string>
+
+namespace qvx::sim {
+
+// The next opens of port_name ("COM1" ...) connect to this phone until unplugged. The
+// phone runs on the clock it was made with (the shared virtual clock by default).
+void plug(const std::string &port_name, std::shared_ptr<Phone> phone);
+void unplug(const std::string &port_name);
+void unplug_all();
+std::shared_ptr<Phone> plugged(const std::string &port_name);
+
+// Used by the platform's port table: a line to the phone plugged into port_name, or null.
+std::unique_ptr<platform::Line> open_plugged(const std::string &port_name);
+// A line to a new simulated phone described by a settings value: "sim", "sim:PROFILE",
+// "sim:fast" or "sim:fast:PROFILE" (fast = virtual time). Null for an unknown profile.
+std::unique_ptr<platform::Line> open_from_spec(const std::string &spec);
+
+// A line to a phone, on the phone's clock.
+std::unique_ptr<platform::Line> make_line(std::shared_ptr<Phone> phone);
+
+// Starting states for phones made from a port name. A profile sets mode, line speed and the
+// contents of the phone's models. Registered with QVX_SIM_PROFILE.
+using ProfileSetup = void (*)(Phone &);
+struct ProfileRegistration {
+    ProfileRegistration(const char *name, ProfileSetup setup);
+};
+// Builds a phone in the named profile ("" is the default profile); null if unknown.
+std::shared_ptr<Phone> make_phone(const std::string &profile, Scheduler &clock);
+
+#define QVX_SIM_PROFILE(ident, name)                                                              \
+    static void ident(::qvx::sim::Phone &);                                                        \
+    static const ::qvx::sim::ProfileRegistration ident##_registration(name, ident);              \
+    static void ident(::qvx::sim::Phone &phone)
+
+// Back to a freshly loaded library: no plugs, the virtual clock at 0.
+void reset();
+
+} // namespace qvx::sim

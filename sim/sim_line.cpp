@@ -1,0 +1,141 @@
+// The platform line of a simulated phone: the PC's end of the phone's cable.
+#include "sim/sim.h"
+
+#include <map>
+
+namespace qvx::sim {
+namespace {
+
+class SimLine final : public platform::Line {
+  public:
+    explicit SimLine(std::shared_ptr<Phone> phone) : phone_(std::move(phone)) {}
+
+    bool apply(const platform::LineSettings &settings) override {
+        if (settings.parity > 4 || settings.baud_rate == 0) return false;
+        wire().pc_uart.baud_rate = settings.baud_rate;
+        wire().pc_uart.parity = settings.parity;
+        return true;
+    }
+    bool current_baud_rate(uint32_t &baud_rate) override {
+        baud_rate = wire().pc_uart.baud_rate;
+        return true;
+    }
+    bool set_timeouts(uint32_t read_ms, uint32_t write_ms) override {
+        read_ms_ = read_ms;
+        (void)write_ms;
+        return true;
+    }
+    bool read(uint8_t *buffer, size_t n, size_t &got) override {
+        got = wire().pc_read(buffer, n, read_ms_);
+        return true;
+    }
+    bool write(const uint8_t *bytes, size_t n, size_t &written) override {
+        wire().pc_write(bytes, n);
+        written = n;
+        return true;
+    }
+    bool set_rts(bool high) override {
+        wire().pc_set_modem_lines(wire().dtr, high);
+        return true;
+    }
+    bool set_dtr(bool high) override {
+        wire().pc_set_modem_lines(high, wire().rts);
+        return true;
+    }
+    bool purge() override {
+        wire().pc_purge();
+        return true;
+    }
+    bool clear_errors() override { return true; }
+    bool close() override {
+        // Closing the port drops both modem lines, as a real port does.
+        wire().pc_set_modem_lines(false, false);
+        return true;
+    }
+    void sleep_ms(uint32_t ms) override { phone_->clock().advance(from_ms(ms)); }
+    uint64_t monotonic_ms() override {
+        return static_cast<uint64_t>(phone_->clock().now() / ns_per_ms);
+    }
+    uint64_t counter() override { return static_cast<uint64_t>(phone_->clock().now()); }
+    uint64_t counter_frequency() override { return 1000000000u; }
+
+  private:
+    Wire &wire() { return phone_->wire(); }
+    std::shared_ptr<Phone> phone_;
+    uint32_t read_ms_ = 0;
+};
+
+std::map<std::string, std::shared_ptr<Phone>> &plugs() {
+    static std::map<std::string, std::shared_ptr<Phone>> p;
+    return p;
+}
+
+std::map<std::string, ProfileSetup> &profiles() {
+    static std::map<std::string, ProfileSetup> p;
+    return p;
+}
+
+} // namespace
+
+void plug(const std::string &port_name, std::shared_ptr<Phone> phone) {
+    plugs()[port_name] = std::move(phone);
+}
+void unplug(const std::string &port_name) { plugs().erase(port_name); }
+void unplug_all() { plugs().clear(); }
+std::shared_ptr<Phone> plugged(const std::string &port_name) {
+    auto it = plugs().find(port_name);
+    return it == plugs().end() ? nullptr : it->second;
+}
+
+std::unique_ptr<platform::Line> make_line(std::shared_ptr<Phone> phone) {
+    return std::make_unique<SimLine>(std::move(phone));
+}
+
+std::unique_ptr<platform::Line> open_plugged(const std::string &port_name) {
+    auto phone = plugged(port_name);
+    return phone ? make_line(phone) : nullptr;
+}
+
+ProfileRegistration::ProfileRegistration(const char *name, ProfileSetup setup) {
+    profiles()[name] = setup;
+}
+
+std::shared_ptr<Phone> make_phone(const std::string &profile, Scheduler &clock) {
+    auto it = profiles().find(profile);
+    if (it == profiles().end() && !profile.empty()) return nullptr;
+    auto phone = std::make_shared<Phone>(clock);
+    if (it != profiles().end()) it->second(*phone);
+    return phone;
+}
+
+std::unique_ptr<platform::Line> open_from_spec(const std::string &spec) {
+    // "sim", "sim:PROFILE", "sim:fast", "sim:fast:PROFILE"
+    std::string rest = spec.size() > 3 ? spec.substr(4) : std::string();
+    bool fast = false;
+    if (rest == "fast" || rest.rfind("fast:", 0) == 0) {
+        fast = true;
+        rest = rest.size() > 4 ? rest.substr(5) : std::string();
+    }
+    // A real-time phone keeps its own clock, which lives as long as the phone.
+    Scheduler *clock = &virtual_clock();
+    std::shared_ptr<Scheduler> own_clock;
+    if (!fast) {
+        own_clock = std::make_shared<Scheduler>(Scheduler::Mode::real_time);
+        clock = own_clock.get();
+    }
+    auto phone = make_phone(rest, *clock);
+    if (!phone) return nullptr;
+    if (own_clock) {
+        // Keep the clock alive beside the phone: alias its lifetime to the phone's.
+        auto holder = std::shared_ptr<Phone>(phone.get(), [phone, own_clock](Phone *) {});
+        return make_line(holder);
+    }
+    return make_line(phone);
+}
+
+void reset() {
+    unplug_all();
+    virtual_clock().reset();
+}
+
+} // namespace qvx::sim

@@ -1,0 +1,85 @@
+// The cable between the PC's serial port and the simulated phone. Bytes take their line
+// time at the sender's baud rate; a receiver listening with other settings gets garbage.
+#pragma once
+
+#include "platform/platform.h"
+#include "sim/scheduler.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvx::sim {
+
+enum class Direction : uint8_t { to_phone = 1, to_pc = 2 };
+
+struct WireByte {
+    Time time; // when the byte's last bit reached the receiver
+    Direction direction;
+    uint8_t byte; // as the sender sent it
+};
+
+// What a UART listens or sends with.
+struct UartSettings {
+    uint32_t baud_rate = 115200;
+    uint8_t parity = 0; // 0 none, 1 odd, 2 even, 3 mark, 4 space
+};
+
+// Line time of one byte: start bit, 8 data bits, a parity bit if any, one stop bit.
+Time byte_time(const UartSettings &settings);
+// A receiver understands a sender when the parity matches and the baud rates are within 2%.
+bool understands(const UartSettings &receiver, const UartSettings &sender);
+// What a receiver makes of a byte sent with settings it does not understand: deterministic.
+uint8_t garble(uint8_t byte, uint64_t position);
+
+class Wire {
+  public:
+    explicit Wire(Scheduler &clock);
+
+    Scheduler &clock() const { return clock_; }
+
+    // ---- The phone's end ----
+    // Bytes reaching the phone (already garbled when the settings disagree).
+    std::function<void(uint8_t)> on_phone_byte;
+    // DTR or RTS changed (DTR is the phone's ignition line).
+    std::function<void(bool dtr, bool rts)> on_modem_lines;
+    UartSettings phone_uart;
+    // Queues bytes behind whatever the phone is still sending.
+    void phone_send(const uint8_t *bytes, size_t n);
+    void phone_send(const std::vector<uint8_t> &bytes) { phone_send(bytes.data(), bytes.size()); }
+    // When the phone's transmitter has sent everything queued.
+    Time phone_idle_at() const { return phone_tx_free_; }
+
+    // ---- The PC's end ----
+    UartSettings pc_uart;
+    bool dtr = false;
+    bool rts = false;
+    void pc_write(const uint8_t *bytes, size_t n);
+    // Waits up to timeout_ms for n bytes; returns how many arrived.
+    size_t pc_read(uint8_t *buffer, size_t n, uint32_t timeout_ms);
+    void pc_set_modem_lines(bool new_dtr, bool new_rts);
+    void pc_purge();
+    size_t pc_pending() const { return rx_.size(); }
+
+    // ---- The log of every byte each way ----
+    const std::vector<WireByte> &log() const { return log_; }
+    void clear_log() { log_.clear(); }
+    // The bytes one way, in order, from log position `from` on.
+    std::vector<uint8_t> bytes(Direction direction, size_t from = 0) const;
+
+  private:
+    Scheduler &clock_;
+    // Events this wire scheduled are skipped once it is gone (the clock is shared).
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Time pc_tx_free_ = 0;
+    Time phone_tx_free_ = 0;
+    uint64_t pc_tx_generation_ = 0; // bumped by a purge to abort bytes still queued
+    uint64_t garble_position_ = 0;
+    std::deque<uint8_t> rx_; // arrived at the PC, not yet read
+    std::vector<WireByte> log_;
+};
+
+} // namespace qvx::sim

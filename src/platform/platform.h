@@ -1,0 +1,126 @@
+// The platform seam: the only interface through which the library touches the operating
+// system (serial lines, time, the settings store, notices). Everything above it is portable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvx::platform {
+
+enum class Parity : uint8_t { none = 0, odd = 1, even = 2, mark = 3, space = 4 };
+
+// The line settings a port is configured with. Everything but baud rate and parity is fixed
+// (8 data bits, one stop bit, no flow control, binary, RTS control enabled, DTR control off).
+struct LineSettings {
+    uint32_t baud_rate = 0;
+    uint8_t parity = 0; // a Parity code; kept as the byte callers hand in
+};
+
+// An open serial line: a real device or a simulated phone. Every wait belongs to a line so
+// that a simulated line on virtual time advances its clock instead of sleeping.
+class Line {
+  public:
+    virtual ~Line() = default;
+
+    virtual bool apply(const LineSettings &settings) = 0;
+    virtual bool current_baud_rate(uint32_t &baud_rate) = 0;
+    // Total time-outs in ms; a read returns what has arrived when its time-out ends.
+    virtual bool set_timeouts(uint32_t read_ms, uint32_t write_ms) = 0;
+    // Reads up to n bytes. Returns false only when the read call itself fails; a time-out
+    // with fewer bytes (even none) is a success with got < n.
+    virtual bool read(uint8_t *buffer, size_t n, size_t &got) = 0;
+    virtual bool write(const uint8_t *bytes, size_t n, size_t &written) = 0;
+    virtual bool set_rts(bool high) = 0;
+    virtual bool set_dtr(bool high) = 0;
+    // Discards both directions' buffers and aborts pending transfers.
+    virtual bool purge() = 0;
+    virtual bool clear_errors() = 0;
+    virtual bool close() = 0;
+
+    virtual void sleep_ms(uint32_t ms) = 0;
+    // Monotonic milliseconds (never CPU time).
+    virtual uint64_t monotonic_ms() = 0;
+    // High-resolution counter and its frequency in counts per second, for trace stamps.
+    virtual uint64_t counter() = 0;
+    virtual uint64_t counter_frequency() = 0;
+
+    // The value a real Windows port hands out as its handle (the HANDLE truncated to 32
+    // bits); other lines get a token from the handle table.
+    virtual std::optional<uint32_t> native_handle() const { return std::nullopt; }
+};
+
+// ---- Ports by handle ---------------------------------------------------------------------
+// Handles are tokens the platform hands out (never 0, never 0xFFFFFFFF); on Windows a real
+// port's handle is its HANDLE truncated to 32 bits. A call on a handle that is not one of
+// the open ports fails as a call on a bad handle does.
+
+// Opens the port named "COM<n>" (after mapping through the settings store). Returns the
+// handle, or nullopt when the device cannot be opened exclusively.
+std::optional<uint32_t> open_port(const std::string &port_name);
+// The line behind a handle, or nullptr when the handle is not an open port.
+Line *line(uint32_t handle);
+// Closes the line and forgets the handle; false when the handle is unknown or close fails.
+bool close_port(uint32_t handle);
+
+// Convenience wrappers that fail on an unknown handle.
+bool apply(uint32_t handle, const LineSettings &settings);
+bool current_baud_rate(uint32_t handle, uint32_t &baud_rate);
+bool set_timeouts(uint32_t handle, uint32_t read_ms, uint32_t write_ms);
+bool read(uint32_t handle, uint8_t *buffer, size_t n, size_t &got);
+bool write(uint32_t handle, const uint8_t *bytes, size_t n);
+bool set_rts(uint32_t handle, bool high);
+bool set_dtr(uint32_t handle, bool high);
+bool purge(uint32_t handle);
+bool clear_errors(uint32_t handle);
+// Waits on a handle that is not an open port return at once: there is nothing to wait for.
+void sleep_ms(uint32_t handle, uint32_t ms);
+uint64_t monotonic_ms(uint32_t handle);
+uint64_t counter(uint32_t handle);
+uint64_t counter_frequency(uint32_t handle);
+
+// The host's own clock, for code that has no port (and for real lines).
+void host_sleep_ms(uint32_t ms);
+uint64_t host_monotonic_ms();
+
+// Device name a port opens when the settings store has no mapping for it.
+std::string default_device(const std::string &port_name);
+
+// Implemented by each platform: open a real serial device by name, exclusively.
+std::unique_ptr<Line> open_device(const std::string &device);
+
+// ---- Settings store -----------------------------------------------------------------------
+// The registry's values below the current-configuration root on Windows, a text file in the
+// registry editor's export format elsewhere (or wherever $QVX_SETTINGS points).
+namespace settings {
+
+enum class Kind { string, dword, binary };
+
+struct Value {
+    Kind kind = Kind::string;
+    std::string text;           // Kind::string
+    uint32_t number = 0;        // Kind::dword
+    std::vector<uint8_t> bytes; // Kind::binary
+};
+
+// key is a path below the root, such as "QVX_Library" or "QVX_Library\\Ports".
+bool key_exists(const std::string &key);
+// Creates the key if it is missing; false when it can neither be created nor opened.
+bool create_key(const std::string &key);
+std::optional<Value> read(const std::string &key, const std::string &name);
+bool write(const std::string &key, const std::string &name, const Value &value);
+
+// What a port name maps to in the "Ports" subkey, if anything.
+std::optional<std::string> port_mapping(const std::string &port_name);
+
+} // namespace settings
+
+// ---- Notices ------------------------------------------------------------------------------
+// A modal message box with an OK button and the stop icon; returns the button's identifier
+// or 0 when no box was shown. caption may be null.
+int32_t notice(void *owner, const char *caption, const char *text);
+
+} // namespace qvx::platform

@@ -1,0 +1,156 @@
+// The table of open ports and the handle-checked wrappers around their lines.
+#include "platform/platform.h"
+
+#include "sim/sim.h"
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace qvx::platform {
+namespace {
+
+struct PortTable {
+    std::map<uint32_t, std::unique_ptr<Line>> lines;
+    // Tokens are odd, so they never collide with Windows kernel handles (multiples of 4),
+    // and skip 0 and 0xFFFFFFFF, which callers read as "no port" and "open failed".
+    uint32_t next_token = 0x1001;
+};
+
+PortTable &table() {
+    static PortTable t;
+    return t;
+}
+
+uint32_t take_token(PortTable &t) {
+    for (;;) {
+        uint32_t token = t.next_token;
+        t.next_token += 2;
+        if (t.next_token == 0xFFFFFFFFu || t.next_token < 0x1001) t.next_token = 0x1001;
+        if (token != 0 && token != 0xFFFFFFFFu && !t.lines.count(token)) return token;
+    }
+}
+
+bool starts_with_sim(const std::string &s) { return s == "sim" || s.rfind("sim:", 0) == 0; }
+
+} // namespace
+
+std::optional<uint32_t> open_port(const std::string &port_name) {
+    std::unique_ptr<Line> opened = sim::open_plugged(port_name);
+    if (!opened) {
+        std::optional<std::string> mapped = settings::port_mapping(port_name);
+        if (mapped && starts_with_sim(*mapped))
+            opened = sim::open_from_spec(*mapped);
+        else
+            opened = open_device(mapped ? *mapped : default_device(port_name));
+    }
+    if (!opened) return std::nullopt;
+    PortTable &t = table();
+    uint32_t handle = 0;
+    if (auto native = opened->native_handle(); native && !t.lines.count(*native))
+        handle = *native;
+    else
+        handle = take_token(t);
+    t.lines[handle] = std::move(opened);
+    return handle;
+}
+
+Line *line(uint32_t handle) {
+    PortTable &t = table();
+    auto it = t.lines.find(handle);
+    return it == t.lines.end() ? nullptr : it->second.get();
+}
+
+bool close_port(uint32_t handle) {
+    PortTable &t = table();
+    auto it = t.lines.find(handle);
+    if (it == t.lines.end()) return false;
+    if (!it->second->close()) return false;
+    t.lines.erase(it);
+    return true;
+}
+
+bool apply(uint32_t handle, const LineSettings &settings) {
+    Line *l = line(handle);
+    return l && l->apply(settings);
+}
+bool current_baud_rate(uint32_t handle, uint32_t &baud_rate) {
+    Line *l = line(handle);
+    return l && l->current_baud_rate(baud_rate);
+}
+bool set_timeouts(uint32_t handle, uint32_t read_ms, uint32_t write_ms) {
+    Line *l = line(handle);
+    return l && l->set_timeouts(read_ms, write_ms);
+}
+bool read(uint32_t handle, uint8_t *buffer, size_t n, size_t &got) {
+    got = 0;
+    Line *l = line(handle);
+    return l && l->read(buffer, n, got);
+}
+bool write(uint32_t handle, const uint8_t *bytes, size_t n) {
+    Line *l = line(handle);
+    size_t written = 0;
+    return l && l->write(bytes, n, written);
+}
+bool set_rts(uint32_t handle, bool high) {
+    Line *l = line(handle);
+    return l && l->set_rts(high);
+}
+bool set_dtr(uint32_t handle, bool high) {
+    Line *l = line(handle);
+    return l && l->set_dtr(high);
+}
+bool purge(uint32_t handle) {
+    Line *l = line(handle);
+    return l && l->purge();
+}
+bool clear_errors(uint32_t handle) {
+    Line *l = line(handle);
+    return l && l->clear_errors();
+}
+void sleep_ms(uint32_t handle, uint32_t ms) {
+    if (Line *l = line(handle)) l->sleep_ms(ms);
+}
+uint64_t monotonic_ms(uint32_t handle) {
+    Line *l = line(handle);
+    return l ? l->monotonic_ms() : host_monotonic_ms();
+}
+uint64_t counter(uint32_t handle) {
+    Line *l = line(handle);
+    if (l) return l->counter();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+uint64_t counter_frequency(uint32_t handle) {
+    Line *l = line(handle);
+    return l ? l->counter_frequency() : 1000000000u;
+}
+
+void host_sleep_ms(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+uint64_t host_monotonic_ms() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+std::string default_device(const std::string &port_name) {
+#if defined(_WIN32)
+    return "\\\\.\\" + port_name;
+#else
+    // "COM<n>" opens /dev/ttyS<n-1>.
+    int number = 0;
+    if (port_name.size() > 3) number = std::atoi(port_name.c_str() + 3);
+    return "/dev/ttyS" + std::to_string(number > 0 ? number - 1 : 0);
+#endif
+}
+
+void reset_ports_for_tests() {
+    PortTable &t = table();
+    for (auto &entry : t.lines) entry.second->close();
+    t.lines.clear();
+    t.next_token = 0x1001;
+}
+
+} // namespace qvx::platform

@@ -1,0 +1,163 @@
+// Serial devices on POSIX: termios in raw mode, termios2 for any baud rate, modem lines
+// through TIOCMBIS/TIOCMBIC, reads and writes bounded by total time-outs.
+#include "platform/platform.h"
+#include "platform/posix/termios2.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qvx::platform {
+namespace {
+
+uint64_t now_ns() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+class PosixLine final : public Line {
+  public:
+    explicit PosixLine(int fd) : fd_(fd) {}
+    ~PosixLine() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    bool apply(const LineSettings &settings) override {
+        struct termios tio {};
+        if (tcgetattr(fd_, &tio) != 0) return false;
+        cfmakeraw(&tio);
+        tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+        tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
+#ifdef CMSPAR
+        tio.c_cflag &= ~static_cast<tcflag_t>(CMSPAR);
+#endif
+        tio.c_cflag |= CS8 | CLOCAL | CREAD;
+        switch (settings.parity) {
+        case 0: break;
+        case 1: tio.c_cflag |= PARENB | PARODD; break;
+        case 2: tio.c_cflag |= PARENB; break;
+#ifdef CMSPAR
+        case 3: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
+        case 4: tio.c_cflag |= PARENB | CMSPAR; break;
+#endif
+        default: return false;
+        }
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        if (tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
+        return posix::set_baud_rate(fd_, settings.baud_rate);
+    }
+
+    bool current_baud_rate(uint32_t &baud_rate) override {
+        return posix::get_baud_rate(fd_, baud_rate);
+    }
+
+    bool set_timeouts(uint32_t read_ms, uint32_t write_ms) override {
+        read_ms_ = read_ms;
+        write_ms_ = write_ms;
+        return true;
+    }
+
+    bool read(uint8_t *buffer, size_t n, size_t &got) override {
+        got = 0;
+        const uint64_t deadline = now_ns() + uint64_t{read_ms_} * 1000000u;
+        while (got < n) {
+            ssize_t r = ::read(fd_, buffer + got, n - got);
+            if (r > 0) {
+                got += static_cast<size_t>(r);
+                continue;
+            }
+            if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                // A pseudo-terminal whose other end is gone reads EIO: the line is quiet.
+                if (errno == EIO) return true;
+                return false;
+            }
+            const uint64_t now = now_ns();
+            if (now >= deadline) break;
+            struct pollfd p {fd_, POLLIN, 0};
+            int wait_ms = static_cast<int>((deadline - now + 999999u) / 1000000u);
+            int pr = ::poll(&p, 1, wait_ms);
+            if (pr < 0 && errno != EINTR) return false;
+            if (pr > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) {
+                // Nothing will come; wait out the time-out as a silent line does.
+                const uint64_t t = now_ns();
+                if (t < deadline) std::this_thread::sleep_for(std::chrono::nanoseconds(deadline - t));
+                break;
+            }
+        }
+        return true;
+    }
+
+    bool write(const uint8_t *bytes, size_t n, size_t &written) override {
+        written = 0;
+        const uint64_t deadline = now_ns() + uint64_t{write_ms_} * 1000000u;
+        while (written < n) {
+            ssize_t w = ::write(fd_, bytes + written, n - written);
+            if (w > 0) {
+                written += static_cast<size_t>(w);
+                continue;
+            }
+            if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+            const uint64_t now = now_ns();
+            if (now >= deadline) return false;
+            struct pollfd p {fd_, POLLOUT, 0};
+            if (::poll(&p, 1, static_cast<int>((deadline - now + 999999u) / 1000000u)) < 0 &&
+                errno != EINTR)
+                return false;
+        }
+        return true;
+    }
+
+    bool set_rts(bool high) override { return modem_line(TIOCM_RTS, high); }
+    bool set_dtr(bool high) override { return modem_line(TIOCM_DTR, high); }
+
+    bool purge() override { return tcflush(fd_, TCIOFLUSH) == 0; }
+    bool clear_errors() override { return true; }
+
+    bool close() override {
+        if (fd_ < 0) return true;
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+    void sleep_ms(uint32_t ms) override { host_sleep_ms(ms); }
+    uint64_t monotonic_ms() override { return host_monotonic_ms(); }
+    uint64_t counter() override { return now_ns(); }
+    uint64_t counter_frequency() override { return 1000000000u; }
+
+  private:
+    bool modem_line(int bit, bool high) {
+        int bits = bit;
+        if (ioctl(fd_, high ? TIOCMBIS : TIOCMBIC, &bits) == 0) return true;
+        // A device without modem lines (a pseudo-terminal) has nothing to raise or lower.
+        return errno == EINVAL || errno == ENOTTY;
+    }
+
+    int fd_;
+    uint32_t read_ms_ = 0;
+    uint32_t write_ms_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Line> open_device(const std::string &device) {
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // Exclusive, as the port is on Windows: a second opener (even in this process) fails.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !isatty(fd)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ioctl(fd, TIOCEXCL);
+    return std::make_unique<PosixLine>(fd);
+}
+
+} // namespace qvx::platform

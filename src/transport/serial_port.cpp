@@ -1,0 +1,197 @@
+// Opening, configuring and closing the PC's serial ports, and the ignition line.
+#include "transport/serial_port.h"
+
+#include "core/reset.h"
+#include "qvx/qvx.h"
+#include "transport/errors.h"
+
+#include <array>
+#include <string>
+
+namespace qvx {
+namespace {
+
+std::array<PortSlot, port_slot_count> g_slots;
+const ResetHook reset_slots([] { g_slots = {}; });
+
+constexpr std::array<uint32_t, port_slot_count> default_timeout_ms = {250, 250, 250, 250, 250,
+                                                                      250, 250, 250, 250, 250};
+
+// Stores the time-out in the slot and applies it to reads and writes alike.
+bool apply_timeout(PortSlot &slot, uint32_t ms) {
+    slot.timeout_ms = ms;
+    return platform::set_timeouts(slot.handle, ms, ms);
+}
+
+void close_trace(PortSlot &slot) {
+    if (slot.trace.file) std::fclose(slot.trace.file);
+    slot.trace = {};
+}
+
+} // namespace
+
+std::optional<int> find_slot(uint32_t handle) {
+    for (int i = 0; i < port_slot_count; ++i)
+        if (g_slots[i].handle != 0 && g_slots[i].handle == handle) return i;
+    return std::nullopt;
+}
+
+PortSlot &port_slot(int index) { return g_slots[static_cast<size_t>(index)]; }
+
+PortSlot *slot_of(uint32_t handle) {
+    auto i = find_slot(handle);
+    return i ? &g_slots[static_cast<size_t>(*i)] : nullptr;
+}
+
+std::string port_name(int index) { return "COM" + std::to_string(index + 1); }
+
+} // namespace qvx
+
+using namespace qvx;
+
+extern "C" QVX_API QvxHandle QVX_CALL WComOpen(int32_t port_index, uint32_t baud_rate) {
+    if (port_index < 0 || port_index >= port_slot_count) {
+        set_error(fid::WComOpen, err::open_failed);
+        return QVX_INVALID_HANDLE;
+    }
+    PortSlot &slot = port_slot(port_index);
+    if (slot.handle != 0) {
+        set_error(fid::WComOpen, err::device_in_use);
+        return QVX_INVALID_HANDLE;
+    }
+    std::optional<uint32_t> opened = platform::open_port(port_name(port_index));
+    if (!opened) {
+        slot = {};
+        set_error(fid::WComOpen, err::open_failed);
+        return QVX_INVALID_HANDLE;
+    }
+    slot.handle = *opened;
+    auto fail = [&](uint16_t error_number) {
+        platform::close_port(slot.handle);
+        slot = {};
+        set_error(fid::WComOpen, error_number);
+        return QVX_INVALID_HANDLE;
+    };
+    slot.settings = platform::LineSettings{baud_rate, 0};
+    if (!platform::apply(slot.handle, slot.settings)) return fail(err::configure_failed);
+    if (!apply_timeout(slot, default_timeout_ms[static_cast<size_t>(port_index)]))
+        return fail(err::set_timeouts_failed);
+    if (!platform::set_rts(slot.handle, true)) return fail(err::rts_failed);
+    platform::sleep_ms(slot.handle, 100);
+    return slot.handle;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WComClose(QvxHandle handle) {
+    PortSlot *slot = slot_of(handle);
+    if (!slot) {
+        set_error(fid::WComClose, err::invalid_handle);
+        return 0;
+    }
+    if (!platform::close_port(handle)) {
+        set_error(fid::WComClose, err::close_failed);
+        return 0;
+    }
+    // A trace left attached would never be closed: its slot is free now.
+    close_trace(*slot);
+    slot->handle = 0;
+    return 1;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WComCloseForUsbSeriBox(QvxHandle handle) {
+    if (!slot_of(handle)) {
+        set_error(fid::WComClose, err::invalid_handle);
+        return 0;
+    }
+    // Sign-off for the USB serial box: 75 baud, one zero byte, RTS low. Not checked.
+    WComConfigure(handle, 75);
+    WComPut(handle, 0x00);
+    platform::sleep_ms(handle, 10);
+    platform::set_rts(handle, false);
+    platform::sleep_ms(handle, 10);
+    return WComClose(handle);
+}
+
+extern "C" QVX_API int32_t QVX_CALL WComConfigure(QvxHandle handle, uint32_t baud_rate) {
+    PortSlot *slot = slot_of(handle);
+    if (!slot) {
+        set_error(fid::WComConfigure, err::invalid_handle);
+        return 0;
+    }
+    slot->settings.baud_rate = baud_rate;
+    if (!platform::apply(handle, slot->settings)) {
+        set_error(fid::WComConfigure, err::configure_failed);
+        return 0;
+    }
+    if (!platform::set_rts(handle, true)) {
+        set_error(fid::WComConfigure, err::rts_failed);
+        return 0;
+    }
+    platform::sleep_ms(handle, 2);
+    platform::sleep_ms(handle, 100);
+    return 1;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WComParity(QvxHandle handle, uint8_t parity) {
+    PortSlot *slot = slot_of(handle);
+    if (!slot) {
+        set_error(fid::WComParity, err::invalid_handle);
+        return 0;
+    }
+    slot->settings.parity = parity;
+    if (!platform::apply(handle, slot->settings)) {
+        set_error(fid::WComParity, err::configure_failed);
+        return 0;
+    }
+    if (!platform::set_rts(handle, true)) {
+        set_error(fid::WComParity, err::rts_failed);
+        return 0;
+    }
+    platform::sleep_ms(handle, 10);
+    return 1;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WGetComConfiguration(QvxHandle handle, uint32_t *baud_rate) {
+    // Asks the device itself, not the slot.
+    uint32_t current = 0;
+    if (!platform::current_baud_rate(handle, current)) {
+        set_error(fid::WGetComConfiguration, err::read_configuration_failed);
+        return 0;
+    }
+    if (baud_rate) *baud_rate = current;
+    return 1;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WComGetTimeOut(QvxHandle handle, uint32_t *milliseconds) {
+    PortSlot *slot = slot_of(handle);
+    if (!slot) {
+        set_error(fid::WComGetTimeOut, err::invalid_handle);
+        return 0;
+    }
+    if (milliseconds) *milliseconds = slot->timeout_ms;
+    return 1;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WComSetTimeOut(QvxHandle handle, uint32_t milliseconds) {
+    PortSlot *slot = slot_of(handle);
+    if (!slot) {
+        set_error(fid::WComSetTimeOut, err::invalid_handle);
+        return 0;
+    }
+    if (!apply_timeout(*slot, milliseconds)) {
+        set_error(fid::WComSetTimeOut, err::set_timeouts_failed);
+        return 0;
+    }
+    return 1;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WSetIgnition(QvxHandle handle) {
+    return platform::set_dtr(handle, true) ? 1 : 0;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WResetIgnition(QvxHandle handle) {
+    return platform::set_dtr(handle, false) ? 1 : 0;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WControlIgnition(QvxHandle handle, int32_t lower) {
+    return lower ? WResetIgnition(handle) : WSetIgnition(handle);
+}
