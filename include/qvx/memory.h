@@ -6,6 +6,10 @@
 
 QVX_EXTERN_C_BEGIN
 
+/* ---- Peek, poke, flash blocks, EEPROM, allocation ------------------------------------- */
+
+/* ---- Application data and OTP fields -------------------------------------------------- */
+
 QVX_EXTERN_C_END
 
 #endif

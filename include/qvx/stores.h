@@ -6,6 +6,12 @@
 
 QVX_EXTERN_C_BEGIN
 
+/* ---- EES: the library's block store in phone flash ------------------------------------ */
+
+/* ---- EELITE and EEFULL block service -------------------------------------------------- */
+
+/* ---- Block text files ----------------------------------------------------------------- */
+
 QVX_EXTERN_C_END
 
 #endif
