@@ -8,10 +8,13 @@ namespace {
 
 class SimLine final : public platform::Line {
   public:
-    explicit SimLine(std::shared_ptr<Phone> phone) : phone_(std::move(phone)) {}
+    explicit SimLine(std::shared_ptr<Phone> phone) : phone_(std::move(phone)) {
+        wire().pc_open = true;
+    }
+    ~SimLine() override { wire().pc_open = false; }
 
     bool apply(const platform::LineSettings &settings) override {
-        if (settings.parity > 4 || settings.baud_rate == 0) return false;
+        if (faults().apply || settings.parity > 4 || settings.baud_rate == 0) return false;
         wire().pc_uart.baud_rate = settings.baud_rate;
         wire().pc_uart.parity = settings.parity;
         return true;
@@ -21,24 +24,31 @@ class SimLine final : public platform::Line {
         return true;
     }
     bool set_timeouts(uint32_t read_ms, uint32_t write_ms) override {
+        if (faults().timeouts) return false;
         read_ms_ = read_ms;
         (void)write_ms;
         return true;
     }
     bool read(uint8_t *buffer, size_t n, size_t &got) override {
+        got = 0;
+        if (faults().read) return false;
         got = wire().pc_read(buffer, n, read_ms_);
         return true;
     }
     bool write(const uint8_t *bytes, size_t n, size_t &written) override {
+        written = 0;
+        if (faults().write) return false;
         wire().pc_write(bytes, n);
         written = n;
         return true;
     }
     bool set_rts(bool high) override {
+        if (faults().rts) return false;
         wire().pc_set_modem_lines(wire().dtr, high);
         return true;
     }
     bool set_dtr(bool high) override {
+        if (faults().dtr) return false;
         wire().pc_set_modem_lines(high, wire().rts);
         return true;
     }
@@ -48,6 +58,7 @@ class SimLine final : public platform::Line {
     }
     bool clear_errors() override { return true; }
     bool close() override {
+        if (faults().close) return false;
         // Closing the port drops both modem lines, as a real port does.
         wire().pc_set_modem_lines(false, false);
         return true;
@@ -61,6 +72,7 @@ class SimLine final : public platform::Line {
 
   private:
     Wire &wire() { return phone_->wire(); }
+    Wire::PcFaults &faults() { return phone_->wire().pc_faults; }
     std::shared_ptr<Phone> phone_;
     uint32_t read_ms_ = 0;
 };
@@ -93,6 +105,7 @@ std::unique_ptr<platform::Line> make_line(std::shared_ptr<Phone> phone) {
 
 std::unique_ptr<platform::Line> open_plugged(const std::string &port_name) {
     auto phone = plugged(port_name);
+    if (phone && phone->wire().pc_faults.open) return nullptr;
     return phone ? make_line(phone) : nullptr;
 }
 

@@ -54,6 +54,12 @@ class Wire {
     Time phone_idle_at() const { return phone_tx_free_; }
 
     // ---- The PC's end ----
+    // Platform calls a test makes fail, to reach the library's failure paths.
+    struct PcFaults {
+        bool open = false, apply = false, timeouts = false, rts = false, dtr = false;
+        bool write = false, read = false, close = false;
+    } pc_faults;
+    bool pc_open = false; // a PC port is open on this cable
     UartSettings pc_uart;
     bool dtr = false;
     bool rts = false;

@@ -130,3 +130,84 @@ TEST_F(SerialPortTest, UsbSeriBoxSignOffSendsZeroAt75BaudThenCloses) {
 
 } // namespace
 } // namespace qvx::testing
+
+namespace qvx::testing {
+namespace {
+
+// Each failing step of the open closes the device again and leaves the slot free.
+TEST(SerialPortOpenFailure, EveryFailingStepCleansUp) {
+    struct Case {
+        const char *step;
+        bool sim::Wire::PcFaults::*fault;
+        uint16_t error;
+    } cases[] = {
+        {"open", &sim::Wire::PcFaults::open, err::open_failed},
+        {"settings", &sim::Wire::PcFaults::apply, err::configure_failed},
+        {"time-out", &sim::Wire::PcFaults::timeouts, err::set_timeouts_failed},
+        {"RTS", &sim::Wire::PcFaults::rts, err::rts_failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        reset_library_state();
+        auto phone = std::make_shared<sim::Phone>();
+        sim::plug("COM3", phone);
+        phone->wire().pc_faults.*c.fault = true;
+        EXPECT_EQ(WComOpen(2, 115200), QVX_INVALID_HANDLE);
+        EXPECT_EQ(WComGetLastError(), error_word(fid::WComOpen, c.error));
+        EXPECT_FALSE(phone->wire().pc_open);
+        // No wait on a failed open.
+        EXPECT_EQ(phone->clock().now(), 0);
+        phone->wire().pc_faults = {};
+        EXPECT_NE(WComOpen(2, 115200), QVX_INVALID_HANDLE) << "slot left in use";
+    }
+    reset_library_state();
+}
+
+TEST_F(SerialPortTest, FailingCloseKeepsThePortOpen) {
+    phone->wire().pc_faults.close = true;
+    EXPECT_EQ(WComClose(h), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WComClose, err::close_failed));
+    uint32_t t = 0;
+    EXPECT_EQ(WComGetTimeOut(h, &t), 1);
+    phone->wire().pc_faults.close = false;
+    EXPECT_EQ(WComClose(h), 1);
+}
+
+TEST_F(SerialPortTest, FailingConfigureAndParityReportTheirStep) {
+    phone->wire().pc_faults.apply = true;
+    EXPECT_EQ(WComConfigure(h, 9600), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WComConfigure, err::configure_failed));
+    EXPECT_EQ(WComParity(h, 2), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WComParity, err::configure_failed));
+    phone->wire().pc_faults = {};
+    phone->wire().pc_faults.rts = true;
+    EXPECT_EQ(WComConfigure(h, 9600), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WComConfigure, err::rts_failed));
+    EXPECT_EQ(WComParity(h, 2), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WComParity, err::rts_failed));
+    phone->wire().pc_faults = {};
+    phone->wire().pc_faults.timeouts = true;
+    EXPECT_EQ(WComSetTimeOut(h, 10), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WComSetTimeOut, err::set_timeouts_failed));
+}
+
+TEST_F(SerialPortTest, IndexNineOpensCom10) {
+    auto tenth = std::make_shared<sim::Phone>();
+    sim::plug("COM10", tenth);
+    EXPECT_NE(WComOpen(9, 115200), QVX_INVALID_HANDLE);
+    EXPECT_TRUE(tenth->wire().pc_open);
+}
+
+TEST_F(SerialPortTest, ErrorWordSurvivesLaterSuccessfulCalls) {
+    uint8_t type = 0, n = 0, data[32];
+    EXPECT_EQ(WComRead(h, &type, &n, data), 0);
+    EXPECT_EQ(WComGetLastError(), 0x00030008u);
+    uint32_t t = 0;
+    EXPECT_EQ(WComSetTimeOut(h, 100), 1);
+    EXPECT_EQ(WComGetTimeOut(h, &t), 1);
+    EXPECT_EQ(WComConfigure(h, 57600), 1);
+    EXPECT_EQ(WComGetLastError(), 0x00030008u);
+}
+
+} // namespace
+} // namespace qvx::testing

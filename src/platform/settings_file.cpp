@@ -1,0 +1,338 @@
+#include "platform/settings_file.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <direct.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace qvx::platform::settings_file {
+namespace {
+
+bool same_text(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string trim(const std::string &s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A quoted string starting at s[i] == '"'; i ends after the closing quote.
+bool parse_quoted(const std::string &s, size_t &i, std::string &out) {
+    if (i >= s.size() || s[i] != '"') return false;
+    ++i;
+    out.clear();
+    while (i < s.size()) {
+        char c = s[i++];
+        if (c == '"') return true;
+        if (c == '\\') {
+            if (i >= s.size()) return false;
+            char e = s[i++];
+            if (e != '\\' && e != '"') return false;
+            out += e;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+bool parse_data(const std::string &data, settings::Value &value) {
+    if (!data.empty() && data[0] == '"') {
+        size_t i = 0;
+        value.kind = settings::Kind::string;
+        return parse_quoted(data, i, value.text) && trim(data.substr(i)).empty();
+    }
+    if (data.rfind("dword:", 0) == 0) {
+        const std::string digits = data.substr(6);
+        if (digits.size() != 8) return false;
+        uint32_t v = 0;
+        for (char c : digits) {
+            int d = hex_digit(c);
+            if (d < 0) return false;
+            v = (v << 4) | static_cast<uint32_t>(d);
+        }
+        value.kind = settings::Kind::dword;
+        value.number = v;
+        return true;
+    }
+    if (data.rfind("hex:", 0) == 0) {
+        value.kind = settings::Kind::binary;
+        value.bytes.clear();
+        const std::string list = data.substr(4);
+        if (trim(list).empty()) return true;
+        std::stringstream items(list);
+        std::string item;
+        while (std::getline(items, item, ',')) {
+            item = trim(item);
+            if (item.size() != 2) return false;
+            int hi = hex_digit(item[0]), lo = hex_digit(item[1]);
+            if (hi < 0 || lo < 0) return false;
+            value.bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+        }
+        return true;
+    }
+    return false;
+}
+
+Line parse_line(const std::string &raw, bool first) {
+    Line line;
+    line.text = raw;
+    std::string s = trim(raw);
+    if (s.empty()) return line;
+    if (s[0] == ';') {
+        line.kind = Line::comment_line;
+        return line;
+    }
+    if (first && (s == "Windows Registry Editor Version 5.00" || s == "REGEDIT4")) {
+        line.kind = Line::header_line;
+        return line;
+    }
+    if (s[0] == '[') {
+        if (s.back() != ']' || s.size() < 3) {
+            line.kind = Line::bad_line;
+            return line;
+        }
+        line.kind = Line::section_line;
+        line.section = trim(s.substr(1, s.size() - 2));
+        return line;
+    }
+    size_t i = 0;
+    std::string name;
+    if (!parse_quoted(s, i, name)) {
+        line.kind = Line::bad_line;
+        return line;
+    }
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    if (i >= s.size() || s[i] != '=') {
+        line.kind = Line::bad_line;
+        return line;
+    }
+    if (!parse_data(trim(s.substr(i + 1)), line.value)) {
+        line.kind = Line::bad_line;
+        return line;
+    }
+    line.kind = Line::value_line;
+    line.name = name;
+    return line;
+}
+
+std::optional<std::string> load(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Index just past the last line that belongs to the section starting at `start`.
+size_t section_end(const std::vector<Line> &lines, size_t start) {
+    size_t end = start + 1;
+    for (size_t i = start + 1; i < lines.size() && lines[i].kind != Line::section_line; ++i)
+        if (lines[i].kind != Line::blank_line) end = i + 1;
+    return end;
+}
+
+std::optional<size_t> find_section(const std::vector<Line> &lines, const std::string &key) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind == Line::section_line && same_text(lines[i].section, key)) return i;
+    return std::nullopt;
+}
+
+void make_parent_directories(const std::string &path) {
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] != '/' && path[i] != '\\') continue;
+        const std::string dir = path.substr(0, i);
+#if defined(_WIN32)
+        _mkdir(dir.c_str());
+#else
+        mkdir(dir.c_str(), 0700);
+#endif
+    }
+}
+
+// Rewrites the file through a temporary file and a rename, so a crash leaves either file.
+bool save(const std::string &path, const std::vector<Line> &lines) {
+    make_parent_directories(path);
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        for (const Line &l : lines) out << l.text << "\n";
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+#if defined(_WIN32)
+    std::remove(path.c_str()); // rename does not replace on Windows
+#endif
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The file's lines for an edit, or nullopt when the file has lines it cannot parse (a
+// user's file is never rewritten then).
+std::optional<std::vector<Line>> load_for_edit(const std::string &path) {
+    std::optional<std::string> content = load(path);
+    std::vector<Line> lines;
+    if (!content) {
+        lines.push_back(parse_line("Windows Registry Editor Version 5.00", true));
+        lines.push_back(Line{});
+        return lines;
+    }
+    lines = parse(*content);
+    for (const Line &l : lines)
+        if (l.kind == Line::bad_line) return std::nullopt;
+    return lines;
+}
+
+std::string escape(const std::string &s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> override_path() {
+    const char *p = std::getenv("QVX_SETTINGS");
+    if (p && *p) return std::string(p);
+    return std::nullopt;
+}
+
+std::string default_path() {
+    if (auto p = override_path()) return *p;
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/qvx/settings.reg";
+    const char *home = std::getenv("HOME");
+#if defined(_WIN32)
+    if (!home || !*home) home = std::getenv("USERPROFILE");
+#endif
+    return std::string(home && *home ? home : ".") + "/.config/qvx/settings.reg";
+}
+
+std::vector<Line> parse(const std::string &content) {
+    std::vector<Line> lines;
+    std::string raw;
+    bool first = true;
+    auto flush = [&] {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // A UTF-8 byte-order mark before the first line is not part of it.
+        if (first && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
+        lines.push_back(parse_line(raw, first));
+        first = false;
+        raw.clear();
+    };
+    for (char c : content) {
+        if (c == '\n')
+            flush();
+        else
+            raw += c;
+    }
+    if (!raw.empty()) flush();
+    return lines;
+}
+
+std::string format_value(const std::string &name, const settings::Value &value) {
+    std::string out = "\"" + escape(name) + "\"=";
+    char text[16];
+    switch (value.kind) {
+    case settings::Kind::string: out += "\"" + escape(value.text) + "\""; break;
+    case settings::Kind::dword:
+        std::snprintf(text, sizeof text, "dword:%08x", value.number);
+        out += text;
+        break;
+    case settings::Kind::binary:
+        out += "hex:";
+        for (size_t i = 0; i < value.bytes.size(); ++i) {
+            std::snprintf(text, sizeof text, i ? ",%02x" : "%02x", value.bytes[i]);
+            out += text;
+        }
+        break;
+    }
+    return out;
+}
+
+bool key_exists(const std::string &path, const std::string &key) {
+    std::optional<std::string> content = load(path);
+    return content && find_section(parse(*content), key).has_value();
+}
+
+bool create_key(const std::string &path, const std::string &key) {
+    if (key_exists(path, key)) return true;
+    std::optional<std::vector<Line>> lines = load_for_edit(path);
+    if (!lines) return false;
+    if (!lines->empty() && lines->back().kind != Line::blank_line) lines->push_back(Line{});
+    lines->push_back(parse_line("[" + key + "]", false));
+    return save(path, *lines);
+}
+
+std::optional<settings::Value> read(const std::string &path, const std::string &key,
+                                    const std::string &name) {
+    std::optional<std::string> content = load(path);
+    if (!content) return std::nullopt;
+    std::vector<Line> lines = parse(*content);
+    bool in_key = false;
+    for (const Line &l : lines) {
+        if (l.kind == Line::section_line) in_key = same_text(l.section, key);
+        else if (in_key && l.kind == Line::value_line && same_text(l.name, name)) return l.value;
+    }
+    return std::nullopt;
+}
+
+bool write(const std::string &path, const std::string &key, const std::string &name,
+           const settings::Value &value) {
+    std::optional<std::vector<Line>> loaded = load_for_edit(path);
+    if (!loaded) return false;
+    std::vector<Line> &lines = *loaded;
+    Line line = parse_line(format_value(name, value), false);
+    std::optional<size_t> start = find_section(lines, key);
+    if (!start) {
+        if (!lines.empty() && lines.back().kind != Line::blank_line) lines.push_back(Line{});
+        lines.push_back(parse_line("[" + key + "]", false));
+        lines.push_back(line);
+        return save(path, lines);
+    }
+    const size_t end = section_end(lines, *start);
+    for (size_t i = *start + 1; i < end; ++i) {
+        if (lines[i].kind == Line::value_line && same_text(lines[i].name, name)) {
+            lines[i] = line;
+            return save(path, lines);
+        }
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), line);
+    return save(path, lines);
+}
+
+} // namespace qvx::platform::settings_file
