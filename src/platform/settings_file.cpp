@@ -175,13 +175,13 @@ void make_parent_directories(const std::string &path) {
 }
 
 // Rewrites the file through a temporary file and a rename, so a crash leaves either file.
-bool save(const std::string &path, const std::vector<Line> &lines) {
+bool save(const std::string &path, const std::vector<Line> &lines, bool crlf) {
     make_parent_directories(path);
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return false;
-        for (const Line &l : lines) out << l.text << "\n";
+        for (const Line &l : lines) out << l.text << (crlf ? "\r\n" : "\n");
         out.flush();
         if (!out) {
             std::remove(temporary.c_str());
@@ -200,9 +200,11 @@ bool save(const std::string &path, const std::vector<Line> &lines) {
 
 // The file's lines for an edit, or nullopt when the file has lines it cannot parse (a
 // user's file is never rewritten then).
-std::optional<std::vector<Line>> load_for_edit(const std::string &path) {
+std::optional<std::vector<Line>> load_for_edit(const std::string &path, bool &crlf) {
     std::optional<std::string> content = load(path);
     std::vector<Line> lines;
+    // The file keeps the line ends it has (a file from the registry editor has CR LF).
+    crlf = content && content->find("\r\n") != std::string::npos;
     if (!content) {
         lines.push_back(parse_line("Windows Registry Editor Version 5.00", true));
         lines.push_back(Line{});
@@ -291,11 +293,12 @@ bool key_exists(const std::string &path, const std::string &key) {
 
 bool create_key(const std::string &path, const std::string &key) {
     if (key_exists(path, key)) return true;
-    std::optional<std::vector<Line>> lines = load_for_edit(path);
+    bool crlf = false;
+    std::optional<std::vector<Line>> lines = load_for_edit(path, crlf);
     if (!lines) return false;
     if (!lines->empty() && lines->back().kind != Line::blank_line) lines->push_back(Line{});
     lines->push_back(parse_line("[" + key + "]", false));
-    return save(path, *lines);
+    return save(path, *lines, crlf);
 }
 
 std::optional<settings::Value> read(const std::string &path, const std::string &key,
@@ -313,7 +316,8 @@ std::optional<settings::Value> read(const std::string &path, const std::string &
 
 bool write(const std::string &path, const std::string &key, const std::string &name,
            const settings::Value &value) {
-    std::optional<std::vector<Line>> loaded = load_for_edit(path);
+    bool crlf = false;
+    std::optional<std::vector<Line>> loaded = load_for_edit(path, crlf);
     if (!loaded) return false;
     std::vector<Line> &lines = *loaded;
     Line line = parse_line(format_value(name, value), false);
@@ -322,17 +326,17 @@ bool write(const std::string &path, const std::string &key, const std::string &n
         if (!lines.empty() && lines.back().kind != Line::blank_line) lines.push_back(Line{});
         lines.push_back(parse_line("[" + key + "]", false));
         lines.push_back(line);
-        return save(path, lines);
+        return save(path, lines, crlf);
     }
     const size_t end = section_end(lines, *start);
     for (size_t i = *start + 1; i < end; ++i) {
         if (lines[i].kind == Line::value_line && same_text(lines[i].name, name)) {
             lines[i] = line;
-            return save(path, lines);
+            return save(path, lines, crlf);
         }
     }
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), line);
-    return save(path, lines);
+    return save(path, lines, crlf);
 }
 
 } // namespace qvx::platform::settings_file

@@ -51,6 +51,10 @@ class PosixLine final : public Line {
         }
         tio.c_cc[VMIN] = 0;
         tio.c_cc[VTIME] = 0;
+        // A speed set through termios2 reads back as a code the C library refuses; any
+        // standard code will do here, the real speed follows.
+        cfsetispeed(&tio, B38400);
+        cfsetospeed(&tio, B38400);
         if (tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
         return posix::set_baud_rate(fd_, settings.baud_rate);
     }

@@ -1,0 +1,178 @@
+#include "platform/platform.h"
+#include "platform/settings_file.h"
+#include "support/library_test.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qvx::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::settings::Kind;
+using platform::settings::Value;
+namespace settings = platform::settings;
+
+// Each test gets its own settings file through $QVX_SETTINGS.
+class SettingsFileTest : public LibraryTest {
+  protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        dir = fs::temp_directory_path() /
+              ("qvx-settings-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        path = (dir / "settings.reg").string();
+        ::setenv("QVX_SETTINGS", path.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("QVX_SETTINGS");
+        fs::remove_all(dir);
+        LibraryTest::TearDown();
+    }
+    void put(const std::string &content) { std::ofstream(path, std::ios::binary) << content; }
+    std::string file() const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    fs::path dir;
+    std::string path;
+};
+
+const char *sample = "Windows Registry Editor Version 5.00\r\n"
+                     "\r\n"
+                     "; the test station's port\r\n"
+                     "[QVX_Library]\r\n"
+                     "\"ComPort\"=hex:01\r\n"
+                     "\"Baudrate\"=dword:0001C200\r\n"
+                     "\"SerialCard\"=dword:00000002\r\n"
+                     "\r\n"
+                     "[QVX_Library\\Ports]\r\n"
+                     "\"COM1\"=\"/dev/ttyUSB0\"\r\n"
+                     "\"COM2\"=\"sim:fast\"\r\n"
+                     "\"COM3\"=\"C:\\\\odd \\\"name\\\"\"\r\n";
+
+TEST_F(SettingsFileTest, ReadsEveryKindWithSectionsAndNamesInAnyCase) {
+    put(sample);
+    auto port = settings::read("qvx_library", "comport");
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->kind, Kind::binary);
+    EXPECT_EQ(port->bytes, Bytes{0x01});
+    auto baud = settings::read("QVX_LIBRARY", "Baudrate");
+    ASSERT_TRUE(baud);
+    EXPECT_EQ(baud->kind, Kind::dword);
+    EXPECT_EQ(baud->number, 115200u);
+    EXPECT_EQ(settings::port_mapping("COM1"), "/dev/ttyUSB0");
+    EXPECT_EQ(settings::port_mapping("com2"), "sim:fast");
+    EXPECT_EQ(settings::port_mapping("COM3"), "C:\\odd \"name\"");
+    EXPECT_FALSE(settings::port_mapping("COM4"));
+    EXPECT_TRUE(settings::key_exists("QVX_Library\\Ports"));
+    EXPECT_FALSE(settings::key_exists("Other"));
+}
+
+TEST_F(SettingsFileTest, HeaderLineIsOptional) {
+    for (const char *first : {"REGEDIT4\n", ""}) {
+        put(std::string(first) + "[QVX_Library]\n\"Baudrate\"=dword:00009600\n");
+        auto v = settings::read("QVX_Library", "Baudrate");
+        ASSERT_TRUE(v) << first;
+        EXPECT_EQ(v->number, 0x9600u);
+    }
+}
+
+TEST_F(SettingsFileTest, LineThatDoesNotParseIsAbsentAndTheFileIsNeverRewritten) {
+    const std::string content = "[QVX_Library]\n"
+                                "\"Baudrate\"=dword:1c200\n"       // seven digits
+                                "\"SerialCard\"=dword:00000003\n"
+                                "\"ComPort\"=hex:1,02\n"            // not a byte pair
+                                "\"Name\"=\"unterminated\n"
+                                "garbage line\n";
+    put(content);
+    EXPECT_FALSE(settings::read("QVX_Library", "Baudrate"));
+    EXPECT_FALSE(settings::read("QVX_Library", "ComPort"));
+    EXPECT_FALSE(settings::read("QVX_Library", "Name"));
+    ASSERT_TRUE(settings::read("QVX_Library", "SerialCard"));
+    EXPECT_EQ(settings::read("QVX_Library", "SerialCard")->number, 3u);
+    Value v;
+    v.kind = Kind::dword;
+    v.number = 1;
+    EXPECT_FALSE(settings::write("QVX_Library", "SerialCard", v));
+    EXPECT_FALSE(settings::create_key("New"));
+    EXPECT_EQ(file(), content);
+}
+
+TEST_F(SettingsFileTest, WriteKeepsEverythingElse) {
+    put(sample);
+    Value baud;
+    baud.kind = Kind::dword;
+    baud.number = 57600;
+    ASSERT_TRUE(settings::write("qvx_library", "BAUDRATE", baud));
+    Value port;
+    port.kind = Kind::string;
+    port.text = "sim:fast:service";
+    ASSERT_TRUE(settings::write("QVX_Library\\Ports", "COM4", port));
+    std::string expected = sample;
+    expected.replace(expected.find("\"Baudrate\"=dword:0001C200\r"),
+                     std::string("\"Baudrate\"=dword:0001C200\r").size(),
+                     "\"BAUDRATE\"=dword:0000e100\r");
+    // Untouched lines keep their text and the file its CR LF line ends; the new value joins
+    // its section.
+    EXPECT_EQ(file(), expected + "\"COM4\"=\"sim:fast:service\"\r\n");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(settings::port_mapping("COM4"), "sim:fast:service");
+}
+
+TEST_F(SettingsFileTest, WriteCreatesFileAndSection) {
+    Value card;
+    card.kind = Kind::binary;
+    card.bytes = {0x01, 0xAB};
+    ASSERT_TRUE(settings::create_key("QVX_Library"));
+    ASSERT_TRUE(settings::write("QVX_Library", "ComPort", card));
+    EXPECT_EQ(file(), "Windows Registry Editor Version 5.00\n\n[QVX_Library]\n\"ComPort\"=hex:01,ab\n");
+    auto back = settings::read("QVX_Library", "ComPort");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->bytes, (Bytes{0x01, 0xAB}));
+}
+
+TEST_F(SettingsFileTest, LocationFallsBackToXdgThenHome) {
+    ::unsetenv("QVX_SETTINGS");
+    const char *old_xdg = std::getenv("XDG_CONFIG_HOME");
+    const char *old_home = std::getenv("HOME");
+    const std::string saved_xdg = old_xdg ? old_xdg : "", saved_home = old_home ? old_home : "";
+    ::setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
+    EXPECT_EQ(platform::settings_file::default_path(), (dir / "xdg" / "qvx" / "settings.reg").string());
+    Value v;
+    v.kind = Kind::dword;
+    ASSERT_TRUE(settings::write("QVX_Library", "Baudrate", v)); // makes the folders
+    EXPECT_TRUE(fs::exists(dir / "xdg" / "qvx" / "settings.reg"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", dir.c_str(), 1);
+    EXPECT_EQ(platform::settings_file::default_path(), (dir / ".config" / "qvx" / "settings.reg").string());
+    if (old_xdg) ::setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
+    if (old_home) ::setenv("HOME", saved_home.c_str(), 1); else ::unsetenv("HOME");
+}
+
+TEST_F(SettingsFileTest, PortMappingIsReadAtEachOpen) {
+    put("[QVX_Library\\Ports]\n\"COM1\"=\"sim:fast\"\n");
+    QvxHandle h = WComOpen(0, 115200);
+    ASSERT_NE(h, QVX_INVALID_HANDLE);
+    EXPECT_EQ(h & 3u, 1u); // simulated ports never look like a Windows kernel handle
+    const uint8_t ping = 0x14;
+    ASSERT_EQ(WComWrite(h, 0x02, 1, &ping), 1);
+    uint8_t type = 0, n = 0, data[32];
+    EXPECT_EQ(WComReceive(h, 0x02, 0x14, &type, &n, data), 1);
+    EXPECT_EQ(data[1], 0xAA);
+    ASSERT_EQ(WComClose(h), 1);
+    put("[QVX_Library\\Ports]\n\"COM1\"=\"" + (dir / "no-such-device").string() + "\"\n");
+    EXPECT_EQ(WComOpen(0, 115200), QVX_INVALID_HANDLE);
+    put("[QVX_Library\\Ports]\n\"COM1\"=\"sim:fast:no-such-profile\"\n");
+    EXPECT_EQ(WComOpen(0, 115200), QVX_INVALID_HANDLE);
+}
+
+} // namespace
+} // namespace qvx::testing
