@@ -1,0 +1,103 @@
+// The DSP command channel (type-0x05 command 0x30 carrying 16-bit words) and the ready-made
+// DSP requests: initialisation, factory mode, timing, firmware version, audio-test reboot.
+#include "commands/level1.h"
+#include "core/bytes.h"
+#include "qvx/qvx.h"
+#include "transport/errors.h"
+
+#include <array>
+
+namespace qvx::dsp {
+namespace {
+
+constexpr uint8_t service_type = 0x05;
+constexpr uint8_t command_channel = 0x30;
+constexpr uint8_t activate_timing = 0x45;
+constexpr uint8_t firmware_version = 0x53;
+constexpr uint8_t prepare_to_boot = 0x22;
+constexpr uint8_t audio_test_reboot = 0x97;
+
+// 0x30, count and the words fill at most 31 of the frame's 32 bytes.
+constexpr uint16_t max_words = 14;
+
+constexpr uint16_t factory_mode_code = 0x002C;
+constexpr uint16_t init_code = 0x0000;
+constexpr uint16_t init_subcode = 0x0002;
+
+int32_t send_single(QvxHandle handle, uint8_t command) {
+    return WComWrite(handle, service_type, 1, &command);
+}
+
+// Waits for the phone's answer to `command`; only its arrival counts.
+int32_t acknowledged(QvxHandle handle, uint8_t command) {
+    level1::Answer answer;
+    return WComReceive(handle, service_type, command, &answer.type, &answer.length,
+                       answer.data.data());
+}
+
+} // namespace
+} // namespace qvx::dsp
+
+using namespace qvx;
+using namespace qvx::dsp;
+
+extern "C" QVX_API int32_t QVX_CALL WSendCommandDSP(QvxHandle handle, uint16_t count,
+                                                    const uint16_t *words) {
+    if (count > max_words || (count && !words)) return 0;
+    std::array<uint8_t, QVX_FRAME_DATA_SIZE> data{};
+    data[0] = command_channel;
+    put_u16(&data[1], count);
+    for (uint16_t i = 0; i < count; ++i) put_u16(&data[3 + 2 * i], words[i]);
+    return WComWrite(handle, service_type, static_cast<uint8_t>(3 + 2 * count), data.data());
+}
+
+extern "C" QVX_API int32_t QVX_CALL WDSPPrepareToBoot(QvxHandle handle) {
+    return send_single(handle, prepare_to_boot);
+}
+
+extern "C" QVX_API int32_t QVX_CALL WActivateTimingCommand(QvxHandle handle) {
+    return send_single(handle, activate_timing);
+}
+
+extern "C" QVX_API int32_t QVX_CALL WReadDSPFirmwareVersionCommand(QvxHandle handle) {
+    return send_single(handle, firmware_version);
+}
+
+extern "C" QVX_API int32_t QVX_CALL WCommandDSP(QvxHandle handle, uint16_t count,
+                                                const uint16_t *words) {
+    if (!WSendCommandDSP(handle, count, words)) return 0;
+    return acknowledged(handle, command_channel);
+}
+
+extern "C" QVX_API int32_t QVX_CALL WInitDSP(QvxHandle handle, uint16_t p1, uint16_t p2,
+                                             uint16_t p3, uint8_t p4, uint8_t p5, uint8_t p6,
+                                             uint16_t p7, uint16_t p8) {
+    const uint16_t words[] = {init_code, init_subcode, p1, p2, p3, p4, p5, p6, p7, p8};
+    return WCommandDSP(handle, 10, words);
+}
+
+extern "C" QVX_API int32_t QVX_CALL WSetDSPFactoryMode(QvxHandle handle, uint16_t mode) {
+    if (mode > 1) return 0;
+    const uint16_t words[] = {factory_mode_code, mode};
+    return WCommandDSP(handle, 2, words) ? 1 : 0;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WActivateTiming(QvxHandle handle) {
+    if (!WActivateTimingCommand(handle)) return 0;
+    return acknowledged(handle, activate_timing);
+}
+
+extern "C" QVX_API int32_t QVX_CALL WReadDSPFirmwareVersion(QvxHandle handle, uint16_t *version) {
+    level1::Answer answer;
+    if (!level1::transact(handle, fid::WReadDSPFirmwareVersion,
+                          WReadDSPFirmwareVersionCommand(handle), service_type, firmware_version,
+                          answer, level1::at_least(3, err::incomplete)))
+        return 0;
+    if (version) *version = answer.word(1);
+    return 1;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WRebootDSPAudioTest(QvxHandle handle) {
+    if (!send_single(handle, audio_test_reboot)) return 0;
+    return acknowledged(handle, audio_test_reboot) ? 1 : 0;
+}
