@@ -52,7 +52,32 @@ void Phone::send_frame(uint8_t type, const std::vector<uint8_t> &data) {
     bytes.push_back(n);
     bytes.push_back(static_cast<uint8_t>(type ^ n));
     bytes.insert(bytes.end(), data.begin(), data.end());
-    wire_.phone_send(bytes);
+    AnswerFault fault;
+    if (!faults_.empty()) {
+        fault = std::move(faults_.front());
+        faults_.pop_front();
+    }
+    transmit(std::move(bytes), fault);
+}
+
+void Phone::transmit(std::vector<uint8_t> bytes, const AnswerFault &fault) {
+    // The phone's transmitter is first in, first out: a delayed or split answer holds back
+    // whatever the phone sends after it.
+    if (fault.delay > 0) wire_.phone_pause(fault.delay);
+    if (!fault.before.empty()) wire_.phone_send(fault.before);
+    if (fault.drop) return;
+    if (fault.corrupt_at && *fault.corrupt_at < bytes.size())
+        bytes[*fault.corrupt_at] = static_cast<uint8_t>(bytes[*fault.corrupt_at] ^ fault.corrupt_mask);
+    const size_t cut = fault.split_after < bytes.size() ? fault.split_after : 0;
+    for (int copy = 0; copy < fault.copies; ++copy) {
+        if (cut == 0) {
+            wire_.phone_send(bytes);
+            continue;
+        }
+        wire_.phone_send(bytes.data(), cut);
+        wire_.phone_pause(fault.split_gap);
+        wire_.phone_send(bytes.data() + cut, bytes.size() - cut);
+    }
 }
 
 void Phone::reply(uint8_t type, const std::vector<uint8_t> &data) {
@@ -63,6 +88,50 @@ void Phone::later(Time delay, std::function<void()> fn) {
     clock_.after(delay, [alive = std::weak_ptr<int>(alive_), fn = std::move(fn)] {
         if (!alive.expired()) fn();
     });
+}
+
+void Phone::send_raw_after(Time delay, std::vector<uint8_t> bytes) {
+    later(delay, [this, bytes = std::move(bytes)] { wire_.phone_send(bytes); });
+}
+
+void Phone::drop_next_answers(int count) {
+    for (int i = 0; i < count; ++i) {
+        AnswerFault fault;
+        fault.drop = true;
+        fault_next_answer(std::move(fault));
+    }
+}
+
+void Phone::corrupt_next_answer(size_t index, uint8_t mask) {
+    AnswerFault fault;
+    fault.corrupt_at = index;
+    fault.corrupt_mask = mask;
+    fault_next_answer(std::move(fault));
+}
+
+void Phone::delay_next_answer(Time extra) {
+    AnswerFault fault;
+    fault.delay = extra;
+    fault_next_answer(std::move(fault));
+}
+
+void Phone::split_next_answer(size_t first_bytes, Time gap) {
+    AnswerFault fault;
+    fault.split_after = first_bytes;
+    fault.split_gap = gap;
+    fault_next_answer(std::move(fault));
+}
+
+void Phone::duplicate_next_answer() {
+    AnswerFault fault;
+    fault.copies = 2;
+    fault_next_answer(std::move(fault));
+}
+
+void Phone::inject_before_next_answer(std::vector<uint8_t> unwanted) {
+    AnswerFault fault;
+    fault.before = std::move(unwanted);
+    fault_next_answer(std::move(fault));
 }
 
 void Phone::serve(uint8_t type, std::optional<uint8_t> command, Service service) {
@@ -79,7 +148,16 @@ void Phone::override_answer(uint8_t type, std::optional<uint8_t> command, Servic
 
 void Phone::script(uint8_t type, uint8_t command, std::vector<Frame> answers) {
     auto &queue = scripts_[{type, command}];
-    queue.insert(queue.end(), answers.begin(), answers.end());
+    for (Frame &answer : answers)
+        queue.push_back([answer = std::move(answer)](Phone &p, const Frame &) {
+            p.reply(answer.type, answer.data);
+        });
+}
+
+void Phone::script_raw(uint8_t type, uint8_t command, std::vector<uint8_t> bytes) {
+    scripts_[{type, command}].push_back([bytes = std::move(bytes)](Phone &p, const Frame &) {
+        p.send_raw_after(p.turnaround, bytes);
+    });
 }
 
 void Phone::receive(uint8_t byte) {
@@ -117,9 +195,9 @@ void Phone::dispatch(const Frame &frame) {
         return it == table.end() ? nullptr : &it->second;
     };
     if (auto it = scripts_.find({frame.type, command}); it != scripts_.end() && !it->second.empty()) {
-        Frame answer = it->second.front();
+        Service answer = std::move(it->second.front());
         it->second.erase(it->second.begin());
-        reply(answer.type, answer.data);
+        answer(*this, frame);
         return;
     }
     if (Service *s = find(overrides_)) {

@@ -9,6 +9,7 @@
 #include "sim/wire.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,11 +60,14 @@ class Phone {
     // ---- Answers ----
     // Time between the last byte of a request and the first byte of the answer.
     Time turnaround = from_us(500);
-    // Sends one frame (type, length, check byte, data) after nothing else.
+    // Sends one frame (type, length, check byte, data) after nothing else. Queued answer
+    // faults (below) apply to it.
     void send_frame(uint8_t type, const std::vector<uint8_t> &data);
     // Sends a frame `turnaround` after now, the usual way of answering a request.
     void reply(uint8_t type, const std::vector<uint8_t> &data);
+    // Queues bytes as they are, behind whatever the phone is still sending; no fault applies.
     void send_raw(const std::vector<uint8_t> &bytes) { wire_.phone_send(bytes); }
+    void send_raw_after(Time delay, std::vector<uint8_t> bytes);
     // Runs fn after delay, unless the phone is gone by then.
     void later(Time delay, std::function<void()> fn);
 
@@ -79,7 +83,33 @@ class Phone {
     void clear_overrides() { overrides_.clear(); }
     // Answers (type, command) with these frames, one per request, then falls back.
     void script(uint8_t type, uint8_t command, std::vector<Frame> answers);
+    // Answers the next request (type, command) with these bytes as they are (a damaged or
+    // malformed answer), after the turnaround.
+    void script_raw(uint8_t type, uint8_t command, std::vector<uint8_t> bytes);
     bool silent = false; // hears requests but answers nothing
+    void go_silent() { silent = true; }
+
+    // What happens to one answer frame on its way out. Queued faults apply to the next
+    // answer frames (every frame sent with send_frame or reply), one fault per frame.
+    struct AnswerFault {
+        bool drop = false;
+        Time delay = 0;                   // extra time before the frame leaves
+        std::optional<size_t> corrupt_at; // index into the frame's bytes, XORed with mask
+        uint8_t corrupt_mask = 0xFF;
+        size_t split_after = 0;           // > 0: that many bytes, a gap, then the rest
+        Time split_gap = 0;
+        int copies = 1;                   // 2 sends the frame twice
+        std::vector<uint8_t> before;      // unwanted bytes (frames) sent just before it
+    };
+    void fault_next_answer(AnswerFault fault) { faults_.push_back(std::move(fault)); }
+    // Shorthands, each for one answer frame (two calls affect two consecutive frames).
+    void drop_next_answers(int count = 1);
+    void corrupt_next_answer(size_t index = 2, uint8_t mask = 0xFF); // 2: the check byte
+    void delay_next_answer(Time extra);
+    void split_next_answer(size_t first_bytes, Time gap);
+    void duplicate_next_answer();
+    void inject_before_next_answer(std::vector<uint8_t> unwanted);
+    void clear_faults() { faults_.clear(); }
     // The requests the phone understood, in order.
     const std::vector<Frame> &requests() const { return requests_; }
 
@@ -94,6 +124,7 @@ class Phone {
     void receive(uint8_t byte);
     void parse_frame_byte(uint8_t byte);
     void dispatch(const Frame &frame);
+    void transmit(std::vector<uint8_t> bytes, const AnswerFault &fault);
 
     Scheduler &clock_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
@@ -103,7 +134,8 @@ class Phone {
     std::vector<std::function<void(Phone &, bool, bool)>> modem_handlers_;
     std::map<std::pair<uint8_t, int>, Service> services_;
     std::map<std::pair<uint8_t, int>, Service> overrides_;
-    std::map<std::pair<uint8_t, int>, std::vector<Frame>> scripts_;
+    std::map<std::pair<uint8_t, int>, std::vector<Service>> scripts_;
+    std::deque<AnswerFault> faults_;
     std::vector<Frame> requests_;
     std::vector<uint8_t> pending_; // bytes of the frame being received
     std::map<std::type_index, std::shared_ptr<void>> states_;

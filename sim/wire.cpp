@@ -23,7 +23,9 @@ uint8_t garble(uint8_t byte, uint64_t position) {
     // test sees the same garbage every run.
     uint32_t x = (static_cast<uint32_t>(byte) * 0x9Du) ^ static_cast<uint32_t>(position * 0x3Bu);
     x ^= x >> 3;
-    return static_cast<uint8_t>((x ^ 0xA5u) & 0xFFu);
+    const auto seen = static_cast<uint8_t>((x ^ 0xA5u) & 0xFFu);
+    // Never the byte itself, so that a mismatch can never pass for a good line by chance.
+    return seen == byte ? static_cast<uint8_t>(seen ^ 0x5Au) : seen;
 }
 
 Wire::Wire(Scheduler &clock) : clock_(clock) {}
@@ -44,6 +46,8 @@ void Wire::phone_send(const uint8_t *bytes, size_t n) {
     }
 }
 
+void Wire::phone_pause(Time gap) { phone_tx_free_ = std::max(phone_tx_free_, clock_.now()) + gap; }
+
 void Wire::pc_write(const uint8_t *bytes, size_t n) {
     const Time step = byte_time(pc_uart);
     const bool ok = understands(phone_uart, pc_uart);
@@ -53,9 +57,11 @@ void Wire::pc_write(const uint8_t *bytes, size_t n) {
         uint8_t sent = bytes[i];
         uint8_t seen = ok ? sent : garble(sent, garble_position_++);
         const Time arrival = pc_tx_free_;
+        tx_.push_back(sent);
         clock_.at(arrival, [this, alive = std::weak_ptr<int>(alive_), sent, seen, arrival,
                             generation] {
             if (alive.expired() || generation != pc_tx_generation_) return;
+            tx_.pop_front();
             log_.push_back({arrival, Direction::to_phone, sent});
             if (on_phone_byte) on_phone_byte(seen);
         });
@@ -80,6 +86,7 @@ void Wire::pc_set_modem_lines(bool new_dtr, bool new_rts) {
 
 void Wire::pc_purge() {
     rx_.clear();
+    tx_.clear();
     ++pc_tx_generation_;
     pc_tx_free_ = clock_.now();
 }

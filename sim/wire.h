@@ -50,6 +50,8 @@ class Wire {
     // Queues bytes behind whatever the phone is still sending.
     void phone_send(const uint8_t *bytes, size_t n);
     void phone_send(const std::vector<uint8_t> &bytes) { phone_send(bytes.data(), bytes.size()); }
+    // Keeps the phone's transmitter idle for `gap` after what is queued (a pause mid-answer).
+    void phone_pause(Time gap);
     // When the phone's transmitter has sent everything queued.
     Time phone_idle_at() const { return phone_tx_free_; }
 
@@ -69,6 +71,8 @@ class Wire {
     void pc_set_modem_lines(bool new_dtr, bool new_rts);
     void pc_purge();
     size_t pc_pending() const { return rx_.size(); }
+    // Bytes the PC has written that have not reached the phone yet, oldest first.
+    std::vector<uint8_t> pc_in_flight() const { return {tx_.begin(), tx_.end()}; }
 
     // ---- The log of every byte each way ----
     const std::vector<WireByte> &log() const { return log_; }
@@ -85,6 +89,7 @@ class Wire {
     uint64_t pc_tx_generation_ = 0; // bumped by a purge to abort bytes still queued
     uint64_t garble_position_ = 0;
     std::deque<uint8_t> rx_; // arrived at the PC, not yet read
+    std::deque<uint8_t> tx_; // written by the PC, still on the line
     std::vector<WireByte> log_;
 };
 

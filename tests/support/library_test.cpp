@@ -43,6 +43,12 @@ std::vector<Bytes> split_frames(const Bytes &bytes) {
     return frames;
 }
 
+std::string frames_hex(const std::vector<Bytes> &frames) {
+    std::string out;
+    for (const Bytes &f : frames) out += (out.empty() ? "" : " | ") + hex(f);
+    return out;
+}
+
 void PhoneTest::SetUp() {
     LibraryTest::SetUp();
     phone = std::make_shared<sim::Phone>();
@@ -51,6 +57,13 @@ void PhoneTest::SetUp() {
     h = WComOpen(0, 115200);
     ASSERT_NE(h, QVX_INVALID_HANDLE);
     mark();
+}
+
+Bytes PhoneTest::sent() const {
+    Bytes out = phone->wire().bytes(sim::Direction::to_phone, log_mark_);
+    const Bytes in_flight = phone->wire().pc_in_flight();
+    out.insert(out.end(), in_flight.begin(), in_flight.end());
+    return out;
 }
 
 int64_t PhoneTest::now_ms() const { return phone->clock().now() / sim::ns_per_ms; }

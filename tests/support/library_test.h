@@ -34,6 +34,9 @@ Bytes concat(std::initializer_list<Bytes> parts);
 std::string hex(const Bytes &bytes);
 // Splits what the PC sent into frames (the PC only sends well-formed ones).
 std::vector<Bytes> split_frames(const Bytes &bytes);
+// Frames as "02 01 03 14 | 05 01 04 3F", so that one EXPECT_EQ says which frames crossed
+// the wire in which order, and a failure shows them readably.
+std::string frames_hex(const std::vector<Bytes> &frames);
 
 // Error word (identifier << 16) | number.
 constexpr uint32_t error_word(uint16_t function_id, uint16_t number) {
@@ -50,10 +53,14 @@ class PhoneTest : public LibraryTest {
     int64_t elapsed_ms() const;
     int64_t elapsed_us() const;
 
-    // What crossed the wire since the last mark(), each way.
-    Bytes sent() const { return phone->wire().bytes(sim::Direction::to_phone, log_mark_); }
+    // What crossed the wire since the last mark(), each way; sent() includes the bytes the
+    // PC has written that are still on their way.
+    Bytes sent() const;
     Bytes received() const { return phone->wire().bytes(sim::Direction::to_pc, log_mark_); }
     std::vector<Bytes> sent_frames() const { return split_frames(sent()); }
+    // EXPECT_EQ(sent_hex(), "02 01 03 14 | 05 01 04 3F"): these frames, in this order.
+    std::string sent_hex() const { return frames_hex(sent_frames()); }
+    std::string received_hex() const { return frames_hex(split_frames(received())); }
 
     std::shared_ptr<sim::Phone> phone;
     QvxHandle h = QVX_INVALID_HANDLE;
