@@ -27,8 +27,10 @@ Phone::Phone(Scheduler &clock) : clock_(clock), wire_(clock) {
 }
 
 void Phone::set_mode(Mode mode) {
+    const Mode from = mode_;
     mode_ = mode;
     pending_.clear();
+    for (auto &h : mode_handlers_) h(*this, from, mode);
 }
 
 void Phone::listen(uint32_t baud_rate, uint8_t parity) {
@@ -38,6 +40,10 @@ void Phone::listen(uint32_t baud_rate, uint8_t parity) {
 
 void Phone::on_bytes(Mode mode, std::function<void(Phone &, uint8_t)> handler) {
     byte_handlers_[mode] = std::move(handler);
+}
+
+void Phone::on_mode_change(std::function<void(Phone &, Mode, Mode)> handler) {
+    mode_handlers_.push_back(std::move(handler));
 }
 
 void Phone::on_modem_lines(std::function<void(Phone &, bool, bool)> handler) {

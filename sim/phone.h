@@ -56,6 +56,9 @@ class Phone {
     // Byte handlers for the modes that are not frame based (boot ROM, AT interpreter ...).
     void on_bytes(Mode mode, std::function<void(Phone &, uint8_t)> handler);
     void on_modem_lines(std::function<void(Phone &, bool dtr, bool rts)> handler);
+    // Runs on every set_mode(), after the change: models that live only while the software
+    // runs (the DSP program, for one) forget their state when the phone goes off or restarts.
+    void on_mode_change(std::function<void(Phone &, Mode from, Mode to)> handler);
 
     // ---- Answers ----
     // Time between the last byte of a request and the first byte of the answer.
@@ -132,6 +135,7 @@ class Phone {
     Mode mode_ = Mode::service;
     std::map<Mode, std::function<void(Phone &, uint8_t)>> byte_handlers_;
     std::vector<std::function<void(Phone &, bool, bool)>> modem_handlers_;
+    std::vector<std::function<void(Phone &, Mode, Mode)>> mode_handlers_;
     std::map<std::pair<uint8_t, int>, Service> services_;
     std::map<std::pair<uint8_t, int>, Service> overrides_;
     std::map<std::pair<uint8_t, int>, std::vector<Service>> scripts_;

@@ -52,6 +52,11 @@ using qvx::sim::Frame;
 using qvx::sim::Phone;
 
 QVX_SIM_SERVICE(dsp_service) {
+    phone.on_mode_change([](Phone &p, qvx::sim::Mode, qvx::sim::Mode to) {
+        if (to == qvx::sim::Mode::off || to == qvx::sim::Mode::starting ||
+            to == qvx::sim::Mode::boot_rom)
+            p.state<DspModel>().reset_program();
+    });
     phone.serve(0x05, 0x30, [](Phone &p, const Frame &request) {
         auto words = qvx::sim::command_words(request);
         if (!words) return;

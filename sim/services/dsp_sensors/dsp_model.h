@@ -27,6 +27,15 @@ struct DspModel {
     std::vector<uint16_t> init_parameters; // the eight of the last initialisation command
     int audio_test_reboots = 0;
 
+    // The DSP loses its program when the phone goes off or its software starts anew.
+    void reset_program() {
+        loaded.reset();
+        running = false;
+        timing_active = false;
+        factory_mode = 0;
+        init_parameters.clear();
+    }
+
     // ---- What happened, for tests ----
     struct BootAttempt {
         uint32_t address;
