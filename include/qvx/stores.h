@@ -9,6 +9,61 @@ QVX_EXTERN_C_BEGIN
 /* ---- EES: the library's block store in phone flash ------------------------------------ */
 
 /* ---- EELITE and EEFULL block service -------------------------------------------------- */
+/* The phone's two block stores. Each EELITE function has an EEFULL twin with the same
+ * arguments. Unless stated otherwise they return 1 on success and 0 on failure, with the
+ * reason in the store-error number (GiveLastEeError); the last-error word is left to the
+ * frame layer underneath. Block data goes in pieces of 20 bytes; whole-block reads need a
+ * buffer that holds the block's stored size. */
+QVX_API int32_t QVX_CALL WWriteEeliteBlock(QvxHandle handle, uint16_t id, uint16_t size,
+                                           uint8_t version, const uint8_t *data);
+QVX_API int32_t QVX_CALL WWriteEefullBlock(QvxHandle handle, uint16_t id, uint16_t size,
+                                           uint8_t version, const uint8_t *data);
+QVX_API int32_t QVX_CALL WReadEeliteBlock(QvxHandle handle, uint16_t id, uint16_t *size,
+                                          uint8_t *version, uint8_t *buffer);
+QVX_API int32_t QVX_CALL WReadEefullBlock(QvxHandle handle, uint16_t id, uint16_t *size,
+                                          uint8_t *version, uint8_t *buffer);
+QVX_API int32_t QVX_CALL WGiveEeliteBlockVersionAndSize(QvxHandle handle, uint16_t id,
+                                                        uint16_t *size, uint8_t *version);
+QVX_API int32_t QVX_CALL WGiveEefullBlockVersionAndSize(QvxHandle handle, uint16_t id,
+                                                        uint16_t *size, uint8_t *version);
+/* id is set to 0 when the call fails. */
+QVX_API int32_t QVX_CALL WGiveEeliteMaxBlockId(QvxHandle handle, uint16_t *id);
+QVX_API int32_t QVX_CALL WGiveEefullMaxBlockId(QvxHandle handle, uint16_t *id);
+/* Copy length bytes from offset inside a block; return length, or 0 on failure (the
+ * buffer is then untouched). */
+QVX_API int32_t QVX_CALL WReadEelite(QvxHandle handle, uint16_t id, uint16_t offset,
+                                     uint16_t length, uint8_t *buffer);
+QVX_API int32_t QVX_CALL WReadEefull(QvxHandle handle, uint16_t id, uint16_t offset,
+                                     uint16_t length, uint8_t *buffer);
+/* Change length bytes at offset inside an existing block, keeping its size and version;
+ * return length or 0. WWriteEefull takes at most 26 bytes (one exchange). */
+QVX_API int32_t QVX_CALL WWriteEelite(QvxHandle handle, uint16_t id, uint16_t offset,
+                                      uint16_t length, const uint8_t *data);
+QVX_API int32_t QVX_CALL WWriteEefull(QvxHandle handle, uint16_t id, uint16_t offset,
+                                      uint16_t length, const uint8_t *data);
+QVX_API int32_t QVX_CALL WGenerateEmptyEeliteBlock(QvxHandle handle, uint16_t id, uint16_t size,
+                                                   uint8_t version);
+QVX_API int32_t QVX_CALL WGenerateEmptyEefullBlock(QvxHandle handle, uint16_t id, uint16_t size,
+                                                   uint8_t version);
+QVX_API int32_t QVX_CALL WDeleteEeliteDataBlock(QvxHandle handle, uint16_t id);
+QVX_API int32_t QVX_CALL WDeleteEefullDataBlock(QvxHandle handle, uint16_t id);
+/* The phone's three space figures, in the order it gives them. */
+QVX_API int32_t QVX_CALL WGiveSpaceInfoEelite(QvxHandle handle, uint32_t *first, uint32_t *second,
+                                              uint32_t *third);
+QVX_API int32_t QVX_CALL WGiveSpaceInfoEefull(QvxHandle handle, uint32_t *first, uint32_t *second,
+                                              uint32_t *third);
+QVX_API int32_t QVX_CALL WGiveSpaceInfo4Eelite(QvxHandle handle, uint32_t *first,
+                                               uint32_t *second);
+QVX_API int32_t QVX_CALL WEraseCompleteEelite(QvxHandle handle);
+QVX_API int32_t QVX_CALL WEraseCompleteEefull(QvxHandle handle);
+/* Waits up to 6 seconds for the phone to finish, asking once more after a transmission
+ * error. */
+QVX_API int32_t QVX_CALL WForceGarbageCollectionEefull(QvxHandle handle);
+QVX_API int32_t QVX_CALL WInvalidateUserDataInstance(QvxHandle handle, uint8_t instance);
+/* The store-error number (0 to 12) of the last failed store exchange, and its text. */
+QVX_API uint32_t QVX_CALL GiveLastEeError(void);
+QVX_API const char *QVX_CALL GiveEeErrorStringToErrorNum(uint32_t number);
+
 
 /* ---- Block text files -----------------------------------------------------------------
  * Backup and restore of a whole store in a text file. The FILE * these functions take must

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "qvx/qvx.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,5 +33,25 @@ PortSlot *slot_of(uint32_t handle);
 
 // "COM<index + 1>".
 std::string port_name(int index);
+
+// Gives a port another time-out for one step and puts the old one back when it goes out of
+// scope, on every path. Does nothing on a handle that is not an open port.
+class ScopedTimeout {
+  public:
+    ScopedTimeout(QvxHandle handle, uint32_t milliseconds) : handle_(handle) {
+        saved_ok_ = WComGetTimeOut(handle, &saved_) != 0;
+        if (saved_ok_) WComSetTimeOut(handle, milliseconds);
+    }
+    ~ScopedTimeout() {
+        if (saved_ok_) WComSetTimeOut(handle_, saved_);
+    }
+    ScopedTimeout(const ScopedTimeout &) = delete;
+    ScopedTimeout &operator=(const ScopedTimeout &) = delete;
+
+  private:
+    QvxHandle handle_;
+    uint32_t saved_ = 0;
+    bool saved_ok_ = false;
+};
 
 } // namespace qvx
