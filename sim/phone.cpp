@@ -210,7 +210,14 @@ void Phone::dispatch(const Frame &frame) {
         (*s)(*this, frame);
         return;
     }
-    if (Service *s = find(services_)) (*s)(*this, frame);
+    serve_normally(frame);
+}
+
+void Phone::serve_normally(const Frame &request) {
+    const int command = request.data.empty() ? any_command : request.command();
+    auto it = services_.find({request.type, command});
+    if (it == services_.end()) it = services_.find({request.type, any_command});
+    if (it != services_.end()) it->second(*this, request);
 }
 
 } // namespace qvx::sim

@@ -84,6 +84,9 @@ class Phone {
     // Replaces the answer to (type, command) until cleared; runs before the services.
     void override_answer(uint8_t type, std::optional<uint8_t> command, Service service);
     void clear_overrides() { overrides_.clear(); }
+    // Answers a request with the registered service, past any override: an override that
+    // fails some requests on cue passes the others on with this.
+    void serve_normally(const Frame &request);
     // Answers (type, command) with these frames, one per request, then falls back.
     void script(uint8_t type, uint8_t command, std::vector<Frame> answers);
     // Answers the next request (type, command) with these bytes as they are (a damaged or
