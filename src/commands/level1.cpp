@@ -2,13 +2,17 @@
 
 namespace qvx::level1 {
 
+bool receive(QvxHandle handle, uint8_t type, uint8_t command, Answer &answer) {
+    return WComReceive(handle, type, command, &answer.type, &answer.length, answer.data.data()) != 0;
+}
+
 bool transact(QvxHandle handle, uint16_t function_id, int32_t sent, uint8_t type,
               uint8_t command, Answer &answer) {
     if (!sent) {
         set_error(function_id, err::level1_send_failed);
         return false;
     }
-    if (!WComReceive(handle, type, command, &answer.type, &answer.length, answer.data.data())) {
+    if (!receive(handle, type, command, answer)) {
         set_error(function_id, err::level1_bad_response);
         return false;
     }

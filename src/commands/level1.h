@@ -38,6 +38,10 @@ constexpr LengthCheck exactly(size_t n, uint16_t error = err::unexpected_respons
     return {LengthCheck::exactly, n, error};
 }
 
+// Step 2 alone, for operations whose failures leave the transport's error word as it is:
+// waits for the echo within the port's time-out and stores nothing of its own.
+bool receive(QvxHandle handle, uint8_t type, uint8_t command, Answer &answer);
+
 // Steps 1 and 2: `sent` is the wrapper's result. Stores (function_id, 73) when it failed and
 // (function_id, 74) when no echo arrived within the port's time-out.
 bool transact(QvxHandle handle, uint16_t function_id, int32_t sent, uint8_t type,

@@ -1,0 +1,33 @@
+// Library configuration kept with the memory functions: the service-area base address and
+// the exports that remain only so that older applications still link.
+#include "core/reset.h"
+#include "qvx/qvx.h"
+
+namespace {
+constexpr uint32_t default_service_base = 0xE000;
+constexpr int32_t mode_default_service_base = 2;
+
+int32_t no_operation() { return 1; }
+} // namespace
+
+// Declared extern "C" in the public header, so this definition has C linkage.
+QVX_API uint32_t dwServiceBaseAdr = default_service_base;
+
+namespace {
+const qvx::ResetHook reset_service_base([] { dwServiceBaseAdr = default_service_base; });
+} // namespace
+
+extern "C" QVX_API int32_t QVX_CALL WConfigLibrary(int32_t mode) {
+    if (mode != mode_default_service_base) return 0;
+    dwServiceBaseAdr = default_service_base;
+    return 1;
+}
+
+// The phone does these itself nowadays; the names stay so that older applications link.
+extern "C" QVX_API int32_t QVX_CALL WReadEEPROM(QvxHandle, ...) { return no_operation(); }
+extern "C" QVX_API int32_t QVX_CALL WWriteEEPROM(QvxHandle, ...) { return no_operation(); }
+extern "C" QVX_API int32_t QVX_CALL WDebugDSP(QvxHandle, ...) { return no_operation(); }
+extern "C" QVX_API int32_t QVX_CALL WResetDSP(QvxHandle, ...) { return no_operation(); }
+extern "C" QVX_API int32_t QVX_CALL WTestCoPro(QvxHandle, ...) { return no_operation(); }
+extern "C" QVX_API int32_t QVX_CALL WSetGAIMControl(QvxHandle, ...) { return no_operation(); }
+extern "C" QVX_API int32_t QVX_CALL WCheckChipCardSwitch(QvxHandle, ...) { return no_operation(); }
