@@ -68,6 +68,10 @@ void Wire::pc_write(const uint8_t *bytes, size_t n) {
     }
 }
 
+Time Wire::pc_write_done_at() const {
+    return pc_tx_free_ - static_cast<Time>(pc_tx_fifo) * byte_time(pc_uart);
+}
+
 size_t Wire::pc_read(uint8_t *buffer, size_t n, uint32_t timeout_ms) {
     const Time deadline = clock_.now() + from_ms(timeout_ms);
     clock_.run_until(deadline, [&] { return rx_.size() >= n; });

@@ -66,6 +66,13 @@ class Wire {
     bool dtr = false;
     bool rts = false;
     void pc_write(const uint8_t *bytes, size_t n);
+    // When the PC's transmitter has sent everything queued.
+    Time pc_idle_at() const { return pc_tx_free_; }
+    // Bytes the PC's UART holds in its transmit FIFO: a write call returns once no more
+    // than this many of its bytes are still waiting to go out (a 16550's sixteen).
+    size_t pc_tx_fifo = 16;
+    // When the bytes written so far fit in the transmit FIFO.
+    Time pc_write_done_at() const;
     // Waits up to timeout_ms for n bytes; returns how many arrived.
     size_t pc_read(uint8_t *buffer, size_t n, uint32_t timeout_ms);
     void pc_set_modem_lines(bool new_dtr, bool new_rts);

@@ -6,7 +6,22 @@
 
 QVX_EXTERN_C_BEGIN
 
-/* ---- Boot ROM dialogue and pings ------------------------------------------------------ */
+/* ---- Boot ROM dialogue and pings ------------------------------------------------------
+ * The line must be at 19200 baud, even parity, for the boot ROM (the service-mode entries set
+ * and restore that). None of these store an error word of their own. */
+/* Raises DTR and sends 0x55 until the boot ROM answers 0xA0 (two passes of eight); DTR is low
+ * again on return. */
+QVX_API int32_t QVX_CALL WSendTriggerAndWaitForAck(QvxHandle handle);
+/* Patches A at offsets 50 and 70, B at 78 and C at 86 of the process-wide 104-byte boot block
+ * (the bytes keep the values of the latest call) and sends it with WSendBootBlock. */
+QVX_API int32_t QVX_CALL WBoot(QvxHandle handle, uint8_t a, uint8_t b, uint8_t c);
+/* Sends the length byte, the block and the XOR of its bytes; 1 when the ROM answers 0xA5. */
+QVX_API int32_t QVX_CALL WSendBootBlock(QvxHandle handle, uint8_t length, const uint8_t *block);
+/* Ping (02 01 03 14, answered 14 AA): up to three attempts, or one. */
+QVX_API int32_t QVX_CALL WPingMobile(QvxHandle handle);
+QVX_API int32_t QVX_CALL WPingMobileFast(QvxHandle handle);
+/* Application ping (0x80 0x01, answered 80 01 AA). */
+QVX_API int32_t QVX_CALL WPingApp(QvxHandle handle);
 
 /* ---- AT-command channel --------------------------------------------------------------- */
 

@@ -1,0 +1,104 @@
+// The boot-ROM dialogue: waking the ROM over the ignition line and handing it the boot
+// block that starts the phone's software in the mode its parameters select.
+#include "core/reset.h"
+#include "platform/platform.h"
+#include "qvx/qvx.h"
+
+#include <array>
+#include <new>
+#include <vector>
+
+namespace qvx::connection {
+namespace {
+
+constexpr uint8_t wake_up_byte = 0x55;
+constexpr uint8_t wake_up_answer = 0xA0;
+constexpr uint8_t boot_block_ack = 0xA5;
+constexpr int trigger_passes = 2;
+constexpr int triggers_per_pass = 8;
+constexpr uint32_t after_ignition_ms = 55;
+constexpr uint32_t trigger_answer_ms = 45;
+constexpr uint32_t between_passes_ms = 550;
+constexpr int ack_waits = 3;
+constexpr uint32_t ack_wait_ms = 20;
+
+constexpr size_t offset_a = 50, offset_a_copy = 70, offset_b = 78, offset_c = 86;
+
+// Process-wide and patched in place by WBoot: after a call its parameter bytes hold that
+// call's values, as callers of the original library may observe.
+constexpr std::array<uint8_t, 104> pristine_boot_block = {
+    0xA5, 0x5A, 0xA5, 0xA5, 0xE6, 0x89, 0x46, 0x14, 0xD1, 0x90, 0xFF, 0x9A, 0xFE, 0x9B, 0xE6, 0x0C,
+    0x09, 0x00, 0xE6, 0x8A, 0xBF, 0x04, 0xD1, 0x90, 0xE6, 0x0A, 0xF0, 0x0E, 0xE6, 0x8A, 0xAF, 0x04,
+    0xB5, 0x4A, 0xB5, 0xB5, 0xE6, 0x00, 0x40, 0x00, 0xE7, 0xF0, 0x00, 0x00, 0xF7, 0xF0, 0x00, 0x02,
+    0xE7, 0xF0, 0xFF, 0x00, 0xF7, 0xF0, 0x01, 0x02, 0xE6, 0x03, 0x03, 0x00, 0xE7, 0xF0, 0x00, 0x00,
+    0xF7, 0xF0, 0x00, 0xF6, 0xE7, 0xF0, 0xFF, 0x00, 0xF7, 0xF0, 0x01, 0xF6, 0xE7, 0xF0, 0xFF, 0x00,
+    0xF7, 0xF0, 0x02, 0xF6, 0xE7, 0xF0, 0xFF, 0x00, 0xF7, 0xF0, 0x03, 0xF6, 0xE6, 0xF0, 0x80, 0x00,
+    0x74, 0xF0, 0xE0, 0xEF, 0xB7, 0x48, 0xB7, 0xB7,
+};
+std::array<uint8_t, 104> g_boot_block = pristine_boot_block;
+const ResetHook reset_boot_block([] { g_boot_block = pristine_boot_block; });
+
+} // namespace
+} // namespace qvx::connection
+
+using namespace qvx;
+using namespace qvx::connection;
+
+extern "C" QVX_API int32_t QVX_CALL WSendTriggerAndWaitForAck(QvxHandle handle) {
+    for (int pass = 0; pass < trigger_passes; ++pass) {
+        if (!WSetIgnition(handle)) {
+            WResetIgnition(handle);
+            return 0;
+        }
+        platform::sleep_ms(handle, after_ignition_ms);
+        for (int attempt = 0; attempt < triggers_per_pass; ++attempt) {
+            if (!WComPut(handle, wake_up_byte)) {
+                WResetIgnition(handle);
+                return 0;
+            }
+            uint8_t answer = 0;
+            if (WComGetWithTimeOut(handle, &answer, trigger_answer_ms)) {
+                if (answer == wake_up_answer) return WResetIgnition(handle) ? 1 : 0;
+                // Something else (noise, a ROM still busy): let it finish before asking again.
+                platform::sleep_ms(handle, trigger_answer_ms);
+            }
+            platform::clear_errors(handle);
+        }
+        if (!WResetIgnition(handle)) return 0;
+        if (pass + 1 < trigger_passes) platform::sleep_ms(handle, between_passes_ms);
+    }
+    return 0;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WBoot(QvxHandle handle, uint8_t a, uint8_t b, uint8_t c) {
+    g_boot_block[offset_a] = a;
+    g_boot_block[offset_a_copy] = a;
+    g_boot_block[offset_b] = b;
+    g_boot_block[offset_c] = c;
+    return WSendBootBlock(handle, static_cast<uint8_t>(g_boot_block.size()), g_boot_block.data());
+}
+
+extern "C" QVX_API int32_t QVX_CALL WSendBootBlock(QvxHandle handle, uint8_t length,
+                                                   const uint8_t *block) {
+    if (!block && length > 0) return 0;
+    // Work on a copy, so that a caller's buffer may change while the bytes go out.
+    std::vector<uint8_t> copy;
+    try {
+        copy.assign(block, block + length);
+    } catch (const std::bad_alloc &) {
+        platform::notice(nullptr, nullptr, "GlobalAlloc failed!");
+        return 0;
+    }
+    if (!WComPut(handle, length)) return 0;
+    uint8_t check = 0;
+    for (uint8_t byte : copy) {
+        if (!WComPut(handle, byte)) return 0;
+        check = static_cast<uint8_t>(check ^ byte);
+    }
+    if (!WComPut(handle, check)) return 0;
+    for (int wait = 0; wait < ack_waits; ++wait) {
+        uint8_t answer = 0;
+        if (WComGetWithTimeOut(handle, &answer, ack_wait_ms) && answer == boot_block_ack) return 1;
+    }
+    return 0;
+}
