@@ -28,6 +28,12 @@ QVX_API int32_t QVX_CALL WPingApp(QvxHandle handle);
 /* ---- Service-mode entry and mode switching -------------------------------------------- */
 
 /* ---- Boot-core check ------------------------------------------------------------------ */
+/* Wakes the boot ROM, runs the boot-core dialogue and checks the boot core against the
+ * signature file. status receives four words: the boot core's first answer (1 = 0xA5,
+ * 2 = accepted, 3 = refused), the failure code (0 = none), 1 once the line speed was
+ * confirmed, 1 when the boot core's signature was found in the file. */
+QVX_API void QVX_CALL CheckBootcoreStatus(QvxHandle handle, const char *file_name,
+                                          uint32_t *status);
 
 /* ---- Phone power and power saving ----------------------------------------------------- */
 
