@@ -80,6 +80,15 @@ QVX_API FILE *QVX_CALL WFileOpen(const char *name, const char *mode);
 /* Returns 0, or -1 when closing fails. */
 QVX_API int32_t QVX_CALL WFileClose(FILE *file);
 
+/* Backup: appends every readable block of the store to the file, EELITE from identifier 0
+ * and EEFULL from 5000 up to the store's highest identifier; progress (may be NULL) gets
+ * (first, highest, identifier written). Returns 1, or 0 when the highest identifier cannot
+ * be had (for EEFULL also when it is below 5000) or the file does not take the text. */
+QVX_API int32_t QVX_CALL WComWriteUsedBlocksFromEeliteToFile(QvxHandle handle, FILE *file,
+                                                            QvxProgress progress);
+QVX_API int32_t QVX_CALL WComWriteUsedBlocksFromEefullToFile(QvxHandle handle, FILE *file,
+                                                            QvxProgress progress);
+
 QVX_EXTERN_C_END
 
 #endif

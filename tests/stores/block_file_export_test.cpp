@@ -1,0 +1,117 @@
+// Backup of a store into a block text file, against the simulated phone's stores.
+#include "stores/block_file_text.h"
+#include "stores/block_service_support.h"
+
+#include <array>
+
+namespace qvx::testing {
+namespace {
+
+std::vector<std::array<uint16_t, 3>> progress_calls;
+void QVX_CALL record_progress(uint16_t first, uint16_t last, uint16_t current) {
+    progress_calls.push_back({first, last, current});
+}
+
+class BlockFileExportTest : public StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        progress_calls.clear();
+        file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+    }
+    void TearDown() override {
+        std::fclose(file);
+        StoreTest::TearDown();
+    }
+    std::FILE *file = nullptr;
+};
+
+TEST_F(BlockFileExportTest, WritesEveryReadableBlockAndSkipsTheRest) {
+    stores().eelite.put(0, 1, {0xAB, 0xCD});
+    stores().eelite.put(2, 7, {});
+    ASSERT_EQ(WComWriteUsedBlocksFromEeliteToFile(h, file, record_progress), 1);
+    EXPECT_EQ(contents(file), "\n\nBLOCK_NUMBER = 0\nBLOCK_SIZE   = 2\nBLOCK_VERSION = 1\n"
+                              "DATA_BYTES   = \n\n0xab 0xcd "
+                              "\n\nBLOCK_NUMBER = 2\nBLOCK_SIZE   = 0\nBLOCK_VERSION = 7\n"
+                              "DATA_BYTES   = \n");
+    // Highest identifier, then each identifier's size and version, and its content.
+    EXPECT_EQ(sent_frames(), (std::vector<Bytes>{store_frame({0x06}), store_frame({0x05, 0, 0}),
+                                                 store_frame({0x04, 0, 0, 0, 0, 2, 0}),
+                                                 store_frame({0x05, 1, 0}), // answered "2"
+                                                 store_frame({0x05, 2, 0}),
+                                                 store_frame({0x04, 2, 0, 0, 0, 0, 0})}));
+    EXPECT_EQ(progress_calls, (std::vector<std::array<uint16_t, 3>>{{0, 2, 0}, {0, 2, 2}}));
+}
+
+TEST_F(BlockFileExportTest, EefullStartsAt5000AndRefusesALowerHighest) {
+    stores().eefull.put(4999, 1, {1});
+    ASSERT_EQ(WComWriteUsedBlocksFromEefullToFile(h, file, record_progress), 0);
+    EXPECT_EQ(sent_frames(), (std::vector<Bytes>{store_frame({0x16})}));
+    EXPECT_EQ(contents(file), "");
+
+    stores().eefull.put(5001, 2, {9, 8, 7});
+    mark();
+    ASSERT_EQ(WComWriteUsedBlocksFromEefullToFile(h, file, nullptr), 1);
+    EXPECT_EQ(sent_codes(), (Bytes{0x16, 0x15, 0x15, 0x14}));
+    EXPECT_EQ(sent_frames()[1], store_frame({0x15, lo(5000), hi(5000)}));
+    EXPECT_EQ(contents(file), "\n\nBLOCK_NUMBER = 5001\nBLOCK_SIZE   = 3\nBLOCK_VERSION = 2\n"
+                              "DATA_BYTES   = \n\n0x09 0x08 0x07 ");
+
+    mark();
+    ASSERT_EQ(WComWriteUsedBlocksFromEefullToFile(h, file, record_progress), 1);
+    EXPECT_EQ(progress_calls, (std::vector<std::array<uint16_t, 3>>{{5000, 5001, 5001}}));
+}
+
+TEST_F(BlockFileExportTest, FailsWhenTheHighestIdentifierCannotBeHad) {
+    stores().eelite.put(0, 1, {1});
+    phone->go_silent();
+    EXPECT_EQ(WComWriteUsedBlocksFromEeliteToFile(h, file, record_progress), 0);
+    EXPECT_EQ(GiveLastEeError(), 4u);
+    EXPECT_EQ(sent_codes(), (Bytes{0x06, 0x06})); // asked once more after no answer
+    EXPECT_EQ(contents(file), "");
+    EXPECT_TRUE(progress_calls.empty());
+}
+
+// Blocks above the 8192 bytes a smaller buffer would hold, up to the largest size there is.
+TEST_F(BlockFileExportTest, ExportsTheLargestBlocks) {
+    Bytes big(65535);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i % 251);
+    stores().eefull.capacity = 1 << 20;
+    stores().eefull.put(5000, 3, Bytes(8193, 0x5A));
+    stores().eefull.put(5001, 4, big);
+    ASSERT_EQ(WComWriteUsedBlocksFromEefullToFile(h, file, record_progress), 1);
+    EXPECT_EQ(progress_calls, (std::vector<std::array<uint16_t, 3>>{{5000, 5001, 5000},
+                                                                     {5000, 5001, 5001}}));
+    const std::string text = contents(file);
+    EXPECT_NE(text.find("BLOCK_SIZE   = 8193\n"), std::string::npos);
+    EXPECT_NE(text.find("BLOCK_SIZE   = 65535\n"), std::string::npos);
+    // 65535 bytes: 3277 pieces of 20 and one of 15.
+    EXPECT_EQ(stores().requests[0x14], 410 + 3277);
+    EXPECT_EQ(text.substr(text.size() - 26), "\n0x13 0x14 0x15 0x16 0x17 "); // 65530..65534 % 251
+}
+
+// Identifiers are 16-bit: a phone whose highest is 0xFFFF still ends the backup.
+TEST_F(BlockFileExportTest, EndsAfterIdentifier0xFFFF) {
+    stores().eelite.put(0xFFFF, 5, {0x42});
+    ASSERT_EQ(WComWriteUsedBlocksFromEeliteToFile(h, file, record_progress), 1);
+    EXPECT_EQ(stores().requests[0x05], 65536);
+    EXPECT_EQ(progress_calls, (std::vector<std::array<uint16_t, 3>>{{0, 0xFFFF, 0xFFFF}}));
+    EXPECT_EQ(contents(file), "\n\nBLOCK_NUMBER = 65535\nBLOCK_SIZE   = 1\nBLOCK_VERSION = 5\n"
+                              "DATA_BYTES   = \n\n0x42 ");
+}
+
+TEST_F(BlockFileExportTest, FailsWhenTheFileTakesNothing) {
+    stores().eelite.put(0, 1, {1});
+    stores().eelite.put(1, 1, {2});
+    std::FILE *read_only = file_with("");
+    std::FILE *reopened = std::freopen(nullptr, "r", read_only);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(WComWriteUsedBlocksFromEeliteToFile(h, reopened, record_progress), 0);
+    EXPECT_TRUE(progress_calls.empty());
+    std::fclose(reopened);
+    EXPECT_EQ(WComWriteUsedBlocksFromEeliteToFile(h, nullptr, record_progress), 0);
+}
+
+} // namespace
+} // namespace qvx::testing
