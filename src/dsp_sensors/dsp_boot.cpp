@@ -1,6 +1,7 @@
 // Booting a DSP program: the image is staged in phone memory, the phone's loader takes it
 // from there on the boot command, and the program is started with a DSP command.
-#include "core/bytes.h"
+#include "commands/level1.h"
+#include "commands/message.h"
 #include "qvx/qvx.h"
 #include "transport/errors.h"
 
@@ -9,6 +10,9 @@ namespace {
 
 constexpr uint8_t service_type = 0x05;
 constexpr uint8_t boot_command = 0x13;
+// The DSP command that starts the program the loader holds.
+constexpr uint16_t start_code = 0x000B;
+constexpr uint16_t start_argument = 0x0001;
 
 } // namespace
 } // namespace qvx::dsp
@@ -17,7 +21,48 @@ using namespace qvx;
 using namespace qvx::dsp;
 
 extern "C" QVX_API int32_t QVX_CALL WBootCommandDSP(QvxHandle handle, uint32_t address) {
-    uint8_t data[5] = {boot_command};
-    put_u32(data + 1, address);
-    return WComWrite(handle, service_type, sizeof data, data);
+    return commands::send(handle, service_type, boot_command, commands::U32{address});
+}
+
+extern "C" QVX_API int32_t QVX_CALL WBootDSP(QvxHandle handle, uint32_t length,
+                                             const uint8_t *image) {
+    // The allocation service sizes in 16 bits: a longer image could only be cut short.
+    if (length > 0xFFFF) {
+        set_error(fid::WBootDSP, err::alloc_in_mobile_failed);
+        return 0;
+    }
+    if (!image) {
+        set_error(fid::WBootDSP, err::boot_dsp_failed);
+        return 0;
+    }
+    const auto size = static_cast<uint16_t>(length);
+    uint32_t address = 0;
+    if (!WGbsAllocMem(handle, size, &address)) {
+        set_error(fid::WBootDSP, err::alloc_in_mobile_failed);
+        return 0;
+    }
+    bool booted = WPokeMemory(handle, address, address + size, image) &&
+                  WBootCommandDSP(handle, address);
+    if (booted) {
+        level1::Answer answer;
+        booted = WComReceive(handle, service_type, boot_command, &answer.type, &answer.length,
+                             answer.data.data()) != 0;
+    }
+    // The loader has copied the program by the time it answers, so the staging memory goes
+    // back to the phone before the program starts, and on every failure.
+    const bool freed = WGbsFreeMem(handle, address) != 0;
+    if (!booted) {
+        set_error(fid::WBootDSP, err::boot_dsp_failed);
+        return 0;
+    }
+    if (!freed) {
+        set_error(fid::WBootDSP, err::free_failed);
+        return 0;
+    }
+    const uint16_t start[] = {start_code, start_argument};
+    if (!WCommandDSP(handle, 2, start)) {
+        set_error(fid::WBootDSP, err::dsp_command_failed);
+        return 0;
+    }
+    return 1;
 }

@@ -1,11 +1,9 @@
 // The DSP command channel (type-0x05 command 0x30 carrying 16-bit words) and the ready-made
 // DSP requests: initialisation, factory mode, timing, firmware version, audio-test reboot.
 #include "commands/level1.h"
-#include "core/bytes.h"
+#include "commands/message.h"
 #include "qvx/qvx.h"
 #include "transport/errors.h"
-
-#include <array>
 
 namespace qvx::dsp {
 namespace {
@@ -25,7 +23,7 @@ constexpr uint16_t init_code = 0x0000;
 constexpr uint16_t init_subcode = 0x0002;
 
 int32_t send_single(QvxHandle handle, uint8_t command) {
-    return WComWrite(handle, service_type, 1, &command);
+    return commands::send(handle, service_type, command);
 }
 
 // Waits for the phone's answer to `command`; only its arrival counts.
@@ -44,11 +42,10 @@ using namespace qvx::dsp;
 extern "C" QVX_API int32_t QVX_CALL WSendCommandDSP(QvxHandle handle, uint16_t count,
                                                     const uint16_t *words) {
     if (count > max_words || (count && !words)) return 0;
-    std::array<uint8_t, QVX_FRAME_DATA_SIZE> data{};
-    data[0] = command_channel;
-    put_u16(&data[1], count);
-    for (uint16_t i = 0; i < count; ++i) put_u16(&data[3 + 2 * i], words[i]);
-    return WComWrite(handle, service_type, static_cast<uint8_t>(3 + 2 * count), data.data());
+    commands::Message message;
+    message.put(command_channel).put(commands::U16{count});
+    for (uint16_t i = 0; i < count; ++i) message.put(commands::U16{words[i]});
+    return commands::send(handle, service_type, message);
 }
 
 extern "C" QVX_API int32_t QVX_CALL WDSPPrepareToBoot(QvxHandle handle) {

@@ -4,6 +4,9 @@
 
 #include "core/bytes.h"
 #include "sim/phone.h"
+#include "sim/services/memory/phone_memory.h"
+
+#include <algorithm>
 
 namespace qvx::sim {
 namespace {
@@ -20,6 +23,24 @@ std::optional<std::vector<uint16_t>> command_words(const Frame &request) {
     std::vector<uint16_t> words(count);
     for (uint16_t i = 0; i < count; ++i) words[i] = get_u16(&request.data[3 + 2 * i]);
     return words;
+}
+
+// The loader reads the container at `address` in phone memory: the header says how long the
+// image is, the check says whether all of it arrived intact.
+dsp_image::Verdict load(Phone &phone, uint32_t address) {
+    const auto &memory = phone.state<PhoneMemory>();
+    const auto header = memory.read(address, dsp_image::header_size);
+    const size_t length = std::max<size_t>(dsp_image::min_image_size,
+                                           dsp_image::read_header(header.data()).image_length);
+    const auto image = memory.read(address, length);
+    const auto verdict = dsp_image::verify(image.data(), image.size());
+    auto &dsp = phone.state<DspModel>();
+    dsp.boots.push_back({address, verdict});
+    if (verdict == dsp_image::Verdict::ok) {
+        dsp.loaded = dsp_image::read_header(image.data());
+        dsp.running = false;
+    }
+    return verdict;
 }
 
 // Carries out one DSP command; false when the DSP has nothing to answer.
@@ -56,6 +77,13 @@ QVX_SIM_SERVICE(dsp_service) {
         if (to == qvx::sim::Mode::off || to == qvx::sim::Mode::starting ||
             to == qvx::sim::Mode::boot_rom)
             p.state<DspModel>().reset_program();
+    });
+    phone.serve(0x05, 0x13, [](Phone &p, const Frame &request) {
+        if (request.data.size() != 5) return;
+        // A refused image is not acknowledged: the DSP keeps whatever it had before.
+        if (qvx::sim::load(p, qvx::get_u32(&request.data[1])) != qvx::dsp_image::Verdict::ok)
+            return;
+        p.later(p.state<DspModel>().load_time, [&p] { p.reply(0x05, {0x13}); });
     });
     phone.serve(0x05, 0x30, [](Phone &p, const Frame &request) {
         auto words = qvx::sim::command_words(request);
