@@ -55,7 +55,9 @@ struct Answer {
 };
 
 // Sends `code` with its parameters and waits for the phone's verdict. True when the answer
-// repeats the code; otherwise the store-error number holds the reason.
+// repeats the code; otherwise the store-error number holds the reason. More than
+// max_parameters bytes, or a request the port would not take, fail with store-error 3 and
+// nothing is waited for.
 bool exchange(QvxHandle handle, uint8_t code, const uint8_t *parameters, size_t count,
               Repeat repeat, Busy busy, Answer &answer);
 
