@@ -108,12 +108,8 @@ extern "C" QVX_API int32_t QVX_CALL WComRead(QvxHandle handle, uint8_t *type, ui
     trace::header(handle, header, trace::received);
     uint8_t buffer[max_frame_data];
     got = 0;
-    const bool read_ok = read_bytes(handle, buffer, n, got);
-    if (!read_ok) {
-        set_error(fid::WComRead, err::incomplete);
-        return 0;
-    }
-    if (got < n) {
+    if (!read_bytes(handle, buffer, n, got) || got < n) {
+        // The header's line is still open: what did arrive (perhaps nothing) completes it.
         set_error(fid::WComRead, err::incomplete);
         trace::raw(handle, buffer, got, trace::received);
         return 0;

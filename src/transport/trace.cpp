@@ -41,8 +41,13 @@ class LineWriter {
         add(text);
     }
     void masked(bool last) { add(last ? "**\r\n" : "**,"); }
+    // Each part goes to the file at once, so a trace is complete up to the last call even
+    // when the application dies without stopping it.
     void flush() {
-        if (used_) std::fwrite(buffer_.data(), 1, used_, file_);
+        if (used_) {
+            std::fwrite(buffer_.data(), 1, used_, file_);
+            std::fflush(file_);
+        }
         used_ = 0;
     }
 
