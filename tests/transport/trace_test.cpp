@@ -3,6 +3,7 @@
 #include "support/library_test.h"
 #include "transport/errors.h"
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,21 @@ namespace qvx::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The trace with every time stamp written as "T:t", for tests about the rest of the line.
+std::string without_stamps(const std::string &trace) {
+    std::string out;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        out += trace[i];
+        if (trace.compare(i, 2, "T:") == 0) {
+            out += ":t";
+            for (i += 2; i < trace.size() && (std::isdigit(static_cast<unsigned char>(trace[i])) || trace[i] == '-'); ++i) {
+            }
+            --i;
+        }
+    }
+    return out;
+}
 
 std::string read_file(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,6 +63,7 @@ class TraceTest : public PhoneTest {
 };
 
 TEST_F(TraceTest, SentFrameAndRawBytesMakeOneLineEach) {
+    phone->go_silent(); // only what the PC does matters here
     phone->clock().advance(sim::from_ms(7)); // stamps count from the start of the trace
     start();
     const uint8_t data[] = {0x3F};
@@ -102,7 +119,7 @@ TEST_F(TraceTest, FramesWithoutDataAndLongSequencesKeepTheirShape) {
     ASSERT_EQ(WComWrite(h, 0x0B, 0, nullptr), 1);
     ASSERT_EQ(WComSendString(h, 0, nullptr), 1);
     uint8_t many[255];
-    std::string expected = "1: T:0 S:0B L:00 C:0B D:\r\n1: T:0 D:\r\n1: T:0 D:";
+    std::string expected = "1: T:t S:0B L:00 C:0B D:\r\n1: T:t D:\r\n1: T:t D:";
     for (int i = 0; i < 255; ++i) {
         many[i] = static_cast<uint8_t>(i);
         char text[4];
@@ -111,7 +128,7 @@ TEST_F(TraceTest, FramesWithoutDataAndLongSequencesKeepTheirShape) {
     }
     expected += "\r\n";
     ASSERT_EQ(WComSendString(h, 255, many), 1);
-    EXPECT_EQ(trace(), expected);
+    EXPECT_EQ(without_stamps(trace()), expected);
 }
 
 TEST_F(TraceTest, CredentialsTheLibrarySendsAreMasked) {
@@ -136,11 +153,12 @@ TEST_F(TraceTest, CredentialsTheLibrarySendsAreMasked) {
     uint8_t type = 0, n = 0, data[32];
     ASSERT_EQ(WComRead(h, &type, &n, data), 1);
 
-    std::string pin_line = "1: T:0 S:0E L:13 C:1D D:0C,11";
+    std::string pin_line = "1: T:t S:0E L:13 C:1D D:0C,11";
     for (int i = 0; i < 17; ++i) pin_line += ",**";
-    EXPECT_EQ(trace(), "1: T:0 S:0B L:06 C:0D D:**,**,**,**,**,**\r\n" + pin_line + "\r\n" +
-                           "1: T:0 S:0E L:02 C:0C D:0C,00\r\n"
-                           "2: T:0 S:0B L:02 C:09 D:53,33\r\n");
+    EXPECT_EQ(without_stamps(trace()),
+              "1: T:t S:0B L:06 C:0D D:**,**,**,**,**,**\r\n" + pin_line + "\r\n" +
+                  "1: T:t S:0E L:02 C:0C D:0C,00\r\n"
+                  "2: T:t S:0B L:02 C:09 D:53,33\r\n");
     EXPECT_EQ(trace().find("S3cr"), std::string::npos);
     // The wire itself carries the secret, of course.
     EXPECT_EQ(sent_frames()[0], frame(0x0B, {'S', '3', 'c', 'r', '#', 't'}));
