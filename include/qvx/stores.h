@@ -6,7 +6,26 @@
 
 QVX_EXTERN_C_BEGIN
 
-/* ---- EES: the library's block store in phone flash ------------------------------------ */
+/* ---- EES: the library's block store in phone flash ------------------------------------
+ * Numbered blocks (logical numbers 0-99) in 8192 bytes of the phone's flash at 0x104000.
+ * Failures set the last-error word and most also put a sentence into the text that
+ * WEesGiveExtendedErrInformation returns (at most 255 characters, kept until the next one).
+ * The store's state is process-wide: one store at a time. */
+QVX_API int32_t QVX_CALL WEesInit(QvxHandle handle);
+QVX_API int32_t QVX_CALL WEesDeact(void);
+/* buffer must hold the block's stored length (below 8192 minus the data-area start). */
+QVX_API int32_t QVX_CALL WEesReadBlock(QvxHandle handle, uint16_t logical_block, uint16_t *length,
+                                       uint8_t *buffer);
+QVX_API int32_t QVX_CALL WEesWriteBlock(QvxHandle handle, uint16_t logical_block, uint16_t length,
+                                        const uint8_t *data);
+QVX_API int32_t QVX_CALL WEesDeleteBlock(QvxHandle handle, uint16_t logical_block);
+/* Retires a directory entry by its number; the repair the opening's messages ask for. */
+QVX_API int32_t QVX_CALL WEesDeleteBlockWithPhysicalNr(QvxHandle handle, uint16_t entry_number);
+QVX_API int32_t QVX_CALL WEesGiveMaxLogBlock(uint16_t *number);
+QVX_API int32_t QVX_CALL WEesGiveMaxSpaceValues(uint16_t *free_entries, uint16_t *free_bytes);
+QVX_API int32_t QVX_CALL WEesDoesBlockExist(uint16_t logical_block);
+QVX_API const char *QVX_CALL WEesGiveExtendedErrInformation(void);
+QVX_API const char *QVX_CALL WEesGiveLibVersion(void);
 
 /* ---- EELITE and EEFULL block service -------------------------------------------------- */
 /* The phone's two block stores. Each EELITE function has an EEFULL twin with the same
