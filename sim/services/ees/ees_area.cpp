@@ -1,5 +1,6 @@
 #include "sim/services/ees/ees_area.h"
 
+#include "sim/services/connection/lifecycle.h"
 #include "sim/services/memory/phone_memory.h"
 
 namespace qvx::sim::ees {
@@ -20,14 +21,14 @@ void cut_power_after(Phone &phone, size_t k) {
         // The acknowledgment is already on its way; everything after it is lost.
         if (++power.pieces_written == power.cut_after) {
             power.cut = true;
-            p.set_mode(Mode::off);
+            connection::power_off(p);
         }
     };
 }
 
 void power_on(Phone &phone) {
     phone.state<PowerSupply>().cut = false;
-    phone.set_mode(Mode::service);
+    connection::run_software(phone, connection::Software::service);
 }
 
 } // namespace qvx::sim::ees
