@@ -36,7 +36,6 @@ TEST_F(AllocationTest, RequestFramesOfTheAllocationService) {
     ASSERT_EQ(WGbsAlloc(h, 0x0456), 1);
     ASSERT_EQ(WGbsFree(h, 0x12345678), 1);
     ASSERT_EQ(WGbsRedirect(h, 0x05, 0x09), 1);
-    phone->clock().advance(sim::from_ms(5)); // the bytes' line time
     EXPECT_EQ(sent(), concat({frame(0x07, {0x01, 0x56, 0x04}),
                               frame(0x07, {0x02, 0x78, 0x56, 0x34, 0x12}),
                               frame(0x07, {0x28, 0x05, 0x09})}));
