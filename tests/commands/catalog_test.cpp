@@ -107,7 +107,7 @@ TEST_F(CatalogTest, EveryCommandMessageIsOneFrameWithItsPayload) {
     for (const Row &row : rows()) {
         mark();
         EXPECT_EQ(row.call(h), 1) << row.name;
-        EXPECT_EQ(elapsed_us(), 0) << row.name; // nothing waits for an answer
+        EXPECT_LT(elapsed_ms(), 5) << row.name; // the line time only: no answer is awaited
         settle();
         EXPECT_EQ(hex(sent()), hex(frame(row.type, row.data))) << row.name;
     }
