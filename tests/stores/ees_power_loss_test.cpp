@@ -144,14 +144,14 @@ class EesPowerLossTest : public EesTest {
 
     // Every cut point of a sequence, and every second cut during each recovery. Returns how
     // many cut points were tried.
-    size_t cut_everywhere(const std::vector<Op> &ops) {
+    size_t cut_everywhere(const std::vector<Op> &ops, const char *name) {
         // A run without a cut tells how many pieces the sequence writes.
         const Cut whole = run_until_cut(ops, 0);
         EXPECT_EQ(whole.op, ops.size());
         const size_t pieces = power().pieces_written;
         EXPECT_GT(pieces, 0u);
 
-        size_t tried = 0;
+        size_t tried = 0, second = 0;
         for (size_t k = 1; k <= pieces && !HasFatalFailure(); ++k) {
             const Cut cut = run_until_cut(ops, k);
             ++tried;
@@ -173,6 +173,7 @@ class EesPowerLossTest : public EesTest {
                 power_on(*phone);
                 cut_power_after(*phone, j);
                 ++tried;
+                ++second;
                 const bool finished = recover();
                 EXPECT_TRUE(power().cut) << where << ", recovery piece " << j;
                 EXPECT_TRUE(!finished || power().cut);
@@ -183,6 +184,9 @@ class EesPowerLossTest : public EesTest {
                                         std::to_string(j));
             }
         }
+        std::printf("[ power loss ] %s: %zu cut points tried (%zu in the sequence's %zu pieces, "
+                    "%zu during recoveries)\n",
+                    name, tried, tried - second, pieces, second);
         return tried;
     }
 };
@@ -200,8 +204,7 @@ TEST_F(EesPowerLossTest, ScriptedSequence) {
         write_op(3, 0, 4),  remove_op(2),       write_op(2, 17, 5),
         open_op(),          write_op(3, 16, 6), remove_op(1),       write_op(1, 3, 7),
     };
-    const size_t tried = cut_everywhere(ops);
-    std::printf("[ power loss ] scripted sequence: %zu cut points tried\n", tried);
+    cut_everywhere(ops, "scripted sequence");
 }
 
 TEST_F(EesPowerLossTest, RandomSequences) {
@@ -225,9 +228,8 @@ TEST_F(EesPowerLossTest, RandomSequences) {
             }
             contents = after_op(ops.back(), contents);
         }
-        const size_t tried = cut_everywhere(ops);
-        std::printf("[ power loss ] random sequence %u: %zu cut points tried\n", seed, tried);
-        total += tried;
+        const std::string name = "random sequence " + std::to_string(seed);
+        total += cut_everywhere(ops, name.c_str());
     }
     std::printf("[ power loss ] random sequences: %zu cut points tried\n", total);
 }

@@ -438,6 +438,37 @@ TEST_F(EesTest, AnEndingEntryWithANewerValidCopyIsRetired) {
     expect_space(126, 6908);
 }
 
+TEST_F(EesTest, RetiringAReplacedEndingEntryFails) {
+    struct Case {
+        std::optional<uint8_t> status;
+        uint16_t error;
+        const char *text;
+        bool inconsistent;
+    };
+    for (const Case &c : std::vector<Case>{
+             {0x01, err::invalid_block_state,
+              "Logischer Block 2 umkopieren, Starting: 65535 Ending 0\n", true},
+             {std::nullopt, err::invalid_block_state,
+              "Logischer Block 2 umkopieren, Starting: 65535 Ending 0\n", true},
+             {0x10, err::unknown_flash, "Unknown Flash in Mobile", false},
+         }) {
+        SCOPED_TRACE(c.text);
+        phone->clear_overrides();
+        memory().erase(area_start, area_size);
+        put_formatted_header();
+        put_block(0, 2, 0, {1, 1}, state::ending);
+        put_block(1, 2, 2, {2, 2});
+        fault_flash_requests(1, c.status, c.status ? 1 : 3);
+        EXPECT_EQ(WEesInit(h), 0);
+        EXPECT_EQ(WComGetLastError(), error_word(fid::WEesInit, c.error));
+        EXPECT_EQ(message(), c.text);
+        EXPECT_EQ(WEesDeact(), c.inconsistent ? 1 : 0) << "Inconsistent, or Closed";
+        phone->clear_overrides();
+        ASSERT_EQ(WEesInit(h), 1);
+        EXPECT_EQ(read_block(2), (Bytes{2, 2}));
+    }
+}
+
 TEST_F(EesTest, AnInterruptedRewriteIsRepairedByEntryNumber) {
     put_formatted_header();
     put_block(0, 1, 0, {7});
@@ -478,6 +509,40 @@ TEST_F(EesTest, AnInterruptedRewriteIsRepairedByEntryNumber) {
     EXPECT_EQ(read_block(2), (Bytes{1, 1}));
     EXPECT_EQ(read_block(1), (Bytes{7}));
     expect_space(124, 6904);
+}
+
+TEST_F(EesTest, EveryEndingEntryIsJudgedAndStartedPairsByBlock) {
+    put_formatted_header();
+    put_block(0, 1, 0, {1}, state::ending);  // interrupted rewrite of block 1, with entry 3
+    put_block(1, 2, 2, {2}, state::ending);  // replaced by entry 2
+    put_block(2, 2, 4, {3});
+    put_block(3, 1, 6, {4}, state::started);
+    put_block(4, 5, 8, {5}, state::ending);  // the only copy of block 5
+    ASSERT_EQ(WEesInit(h), 0);
+    EXPECT_EQ(message(), "Logischer Block 1 umkopieren, Starting: 3 Ending 0\n");
+    EXPECT_EQ(requests_sent(0x71), 0u);
+    ASSERT_EQ(WEesDeleteBlockWithPhysicalNr(h, 3), 1);
+    mark();
+    ASSERT_EQ(WEesInit(h), 1);
+    EXPECT_EQ(flash_writes(), (std::vector<FlashPiece>{
+                                  {0x104128, {0x01, 0x00, 0x01, 0x00, 0x0A, 0x00, 0xFE, 0xFF}},
+                                  {0x10450A, {1}},
+                                  {0x10412E, {0xFC, 0xFF}},
+                                  {0x104106, {0xF0, 0xFF}},
+                                  {0x10410E, {0xF0, 0xFF}},
+                                  {0x104130, {0x05, 0x00, 0x01, 0x00, 0x0C, 0x00, 0xFE, 0xFF}},
+                                  {0x10450C, {5}},
+                                  {0x104136, {0xFC, 0xFF}},
+                                  {0x104126, {0xF0, 0xFF}},
+                              }));
+    EXPECT_EQ(entry(1).state, state::invalid);
+    EXPECT_EQ(entry(0).state, state::invalid);
+    EXPECT_EQ(entry(4).state, state::invalid);
+    EXPECT_EQ(entry(5), (DirEntry{1, 1, 10, state::valid}));
+    EXPECT_EQ(entry(6), (DirEntry{5, 1, 12, state::valid}));
+    EXPECT_EQ(read_block(1), (Bytes{1}));
+    EXPECT_EQ(read_block(2), (Bytes{3}));
+    EXPECT_EQ(read_block(5), (Bytes{5}));
 }
 
 TEST_F(EesTest, StartedEntriesWithoutTheirBlocksEndingEntry) {
