@@ -130,6 +130,27 @@ TEST_F(FrameTest, ResynchronisationGivesUpAfter100Bytes) {
     }
 }
 
+TEST_F(FrameTest, ReadCollectsTheDataWithinOneTimeOut) {
+    // The data is read with one call that waits the port's whole time-out for all n bytes.
+    struct Case {
+        int64_t gap_ms;
+        int32_t result;
+    };
+    for (const Case c : {Case{200, 1}, Case{300, 0}}) {
+        SCOPED_TRACE(c.gap_ms);
+        flush_line();
+        phone->split_next_answer(3, sim::from_ms(c.gap_ms));
+        phone->send_frame(0x05, {0x3F, 0x01, 0x02});
+        uint8_t type = 0, n = 0;
+        FrameBuffer buffer;
+        EXPECT_EQ(WComRead(h, &type, &n, buffer.data()), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(WComGetLastError(), error_word(fid::WComRead, err::incomplete));
+            EXPECT_EQ(n, 3); // the header was given out before the data failed
+        }
+    }
+}
+
 TEST_F(FrameTest, ReadRejectsLengthsOf0AndAbove32LeavingTheDataOnTheLine) {
     struct Case {
         Bytes header;
