@@ -68,6 +68,7 @@ void on_rom_byte(Phone &phone, uint8_t byte) {
     }
     m.boot_blocks.push_back(bytes);
     phone.later(phone.turnaround, [&phone] { phone.send_raw({phone.state<Lifecycle>().rom.ack}); });
+    if (m.boot_core && m.boot_core(phone, bytes)) return;
 
     // The ROM jumps into the block. Only the loader program starts software; anything else
     // runs but never speaks.

@@ -6,6 +6,7 @@
 #include "sim/phone.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace qvx::sim::connection {
@@ -56,6 +57,9 @@ struct Lifecycle {
         uint8_t a = 0, b = 0, c = 0;
     };
     Parameters last_parameters; // of the last loader block the ROM ran
+    // The boot core in flash sees every block the ROM acknowledged first; when it takes the
+    // block as its own packet, the ROM starts nothing.
+    std::function<bool(Phone &, const std::vector<uint8_t> &)> boot_core;
 
     // ---- The ROM's own state ----
     bool dtr = false;      // the ignition level the phone last saw
