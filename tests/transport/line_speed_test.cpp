@@ -1,3 +1,4 @@
+#include "sim/services/memory/phone_memory.h"
 #include "sim/services/transport/line_speed.h"
 #include "support/library_test.h"
 #include "transport/errors.h"
@@ -189,6 +190,32 @@ TEST_F(NegotiationTest, OutcomesByAnswer) {
         }
         EXPECT_EQ(phone->wire().pc_uart.baud_rate, c.pc_speed_after);
     }
+}
+
+TEST_F(NegotiationTest, MemoryRoundTripAt460800AndBack) {
+    card(1);
+    ASSERT_EQ(WMobileComConfigure(h, 115200, 460800), 1);
+    EXPECT_EQ(phone->wire().pc_uart.baud_rate, 460800u);
+    EXPECT_EQ(phone->wire().phone_uart.baud_rate, 460800u);
+
+    const uint32_t base = sim::PhoneMemory::external_ram_start;
+    Bytes data(4096);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+    ASSERT_EQ(WPokeMemory(h, base, base + 4096, data.data()), 1);
+    Bytes back(4096);
+    mark();
+    ASSERT_EQ(WPeekMemory(h, base, base + 4096, back.data()), 1);
+    EXPECT_EQ(back, data);
+    const int64_t fast_us = elapsed_us();
+
+    ASSERT_EQ(WMobileComConfigure(h, 460800, 115200), 1);
+    EXPECT_EQ(phone->wire().phone_uart.baud_rate, 115200u);
+    mark();
+    ASSERT_EQ(WPeekMemory(h, base, base + 4096, back.data()), 1);
+    EXPECT_EQ(back, data);
+    // The same peeks take well under half the time at four times the speed (the phone's
+    // turnaround per exchange does not shrink).
+    EXPECT_LT(2 * fast_us, elapsed_us());
 }
 
 } // namespace
