@@ -35,7 +35,25 @@ QVX_API int32_t QVX_CALL WPingApp(QvxHandle handle);
 QVX_API void QVX_CALL CheckBootcoreStatus(QvxHandle handle, const char *file_name,
                                           uint32_t *status);
 
-/* ---- Phone power and power saving ----------------------------------------------------- */
+/* ---- Phone power and power saving -----------------------------------------------------
+ * The switch-on functions wake the boot ROM as the service-mode entries do (19200 baud, even
+ * parity, DTR pulse, boot block) and leave the line at its entry speed, parity none, DTR low,
+ * without pinging afterwards. Their errors carry the identifier of WMobileOn. */
+QVX_API int32_t QVX_CALL WMobileOn(QvxHandle handle);
+QVX_API int32_t QVX_CALL WMobileOnTDMA(QvxHandle handle);
+QVX_API int32_t QVX_CALL WMobOn(QvxHandle handle);
+QVX_API int32_t QVX_CALL WMobileOff(QvxHandle handle);
+/* Stops the phone's software; 1 once the request is sent, whether or not the phone answers. */
+QVX_API int32_t QVX_CALL WKillMobile(QvxHandle handle);
+QVX_API int32_t QVX_CALL WMobileEnablePciSapi(QvxHandle handle);
+QVX_API int32_t QVX_CALL WMobileDisablePciSapi(QvxHandle handle);
+/* switch_number 1 or 6 (any other returns 0 without sending); on non-zero switches it on. */
+QVX_API int32_t QVX_CALL WPowerSwitch(QvxHandle handle, uint8_t switch_number, int32_t on);
+QVX_API int32_t QVX_CALL WSetPowerManagement(QvxHandle handle, uint8_t mode, uint16_t value);
+/* Returns the phone's result byte (0-255), or 0 when the request or its answer failed. */
+QVX_API int32_t QVX_CALL SetCpuSpeed(QvxHandle handle, uint8_t speed);
+/* 1 when the phone confirms the value; an old serial configuration fails with error 12. */
+QVX_API int32_t QVX_CALL WConfigPowerSaverInQVXMode(QvxHandle handle, uint8_t value);
 
 QVX_EXTERN_C_END
 
