@@ -66,7 +66,28 @@ QVX_API int32_t QVX_CALL WConfigLibrary(int32_t mode);
  * its pointer, 2 no text (text left unchanged). */
 QVX_API int32_t QVX_CALL WGetSpeechGroupInfo(QvxHandle handle, char *text, uint32_t *status);
 
-/* ---- Application data and OTP fields -------------------------------------------------- */
+/* ---- Application data and OTP fields --------------------------------------------------
+ * Texts go out without their terminating zero and hold at most 30 characters; a longer
+ * text is refused with (WComWrite, 49) and nothing is sent. */
+
+/* Ranges of the application data area, end exclusive, in pieces of 31 (read) and 25
+ * (write) bytes; an empty range fails with (WPeekMemory, 14) or (WPokeMemory, 14). */
+QVX_API int32_t QVX_CALL WReadAppData(QvxHandle handle, uint32_t start, uint32_t end,
+                                      uint8_t *buffer);
+QVX_API int32_t QVX_CALL WWriteAppData(QvxHandle handle, uint32_t start, uint32_t end,
+                                       const uint8_t *data);
+/* buffer (32 bytes) receives the whole answer, the echoed command byte included. */
+QVX_API int32_t QVX_CALL WRead_T61_Otp(QvxHandle handle, uint8_t *buffer);
+QVX_API int32_t QVX_CALL WWrite_T61_Otp(QvxHandle handle);
+/* buffer (30 bytes) receives the answer after its two header bytes. */
+QVX_API int32_t QVX_CALL WReadAppOtp(QvxHandle handle, uint8_t *buffer);
+QVX_API int32_t QVX_CALL WWriteAppOtp(QvxHandle handle, const char *text);
+/* buffer receives the field's 20 bytes. */
+QVX_API int32_t QVX_CALL WReadAppDataField(QvxHandle handle, uint8_t *buffer);
+QVX_API int32_t QVX_CALL WWriteAppDataField(QvxHandle handle, const char *text);
+QVX_API int32_t QVX_CALL WWriteAppTextConsole(QvxHandle handle, const char *text);
+/* result is 0xFF until the phone reports the line's result; 1 only when that is 0. */
+QVX_API int32_t QVX_CALL WTestBoardToBoard(QvxHandle handle, uint8_t line, uint8_t *result);
 
 QVX_EXTERN_C_END
 

@@ -1,5 +1,6 @@
 // The phone's memory services: peeks (type 0x02, 0x02), pokes of blocks, bytes and words
-// (0x01, 0x30, 0x31), flash-block writes (0x71) and the allocation service (type 0x07).
+// (0x01, 0x30, 0x31), flash-block writes (0x71), the address of the software information
+// record (type 0x05, 0x3B) and the allocation service (type 0x07).
 // Each answers with the command byte echoed; a request too short to carry its fields is
 // not understood and gets no answer.
 #include "core/bytes.h"
@@ -59,6 +60,12 @@ QVX_SIM_SERVICE(memory_service) {
             memory.program_flash(get_u32(&request.data[1]), &request.data[7], block_count(request));
         p.reply(0x02, {0x71, write.status});
         if (memory.after_flash_write) memory.after_flash_write(p, write);
+    });
+
+    phone.serve(0x05, 0x3B, [](Phone &p, const Frame &) {
+        std::vector<uint8_t> answer{0x3B, 0, 0, 0, 0};
+        qvx::put_u32(&answer[1], p.state<PhoneMemory>().software_record);
+        p.reply(0x05, answer);
     });
 
     phone.serve(0x07, 0x01, [](Phone &p, const Frame &request) {

@@ -108,6 +108,11 @@ class PhoneMemory {
     // watching what was written.
     std::function<void(Phone &, const FlashWrite &)> after_flash_write;
 
+    // ---- The software information record ----
+    // Type 0x05, 0x3B answers this address; the record itself is ordinary memory (version
+    // texts, the speech group text at +0x60 ...), which tests preload.
+    uint32_t software_record = flash_start + 0x100;
+
     // ---- The allocation service's heap ----
     // Hands out `size` bytes (rounded up to 4) from the heap; 0 when no gap is big enough
     // or size is 0.
