@@ -23,9 +23,63 @@ QVX_API int32_t QVX_CALL WPingMobileFast(QvxHandle handle);
 /* Application ping (0x80 0x01, answered 80 01 AA). */
 QVX_API int32_t QVX_CALL WPingApp(QvxHandle handle);
 
-/* ---- AT-command channel --------------------------------------------------------------- */
+/* ---- AT-command channel ---------------------------------------------------------------
+ * The direct channel talks to the phone's running software in plain text on the port itself
+ * (its bytes are not traced). Its failures store identifier 2 with error 6 (write) or 17
+ * (read); an ERROR answer or no answer is a 0 result without an error word. */
+/* Sends text with its terminating zero (length counts it) replaced by a carriage return,
+ * consumes the echo and, when an answer is wanted, waits for OK (1) or ERROR (0). The port
+ * time-out is 50 ms meanwhile and restored on return. */
+QVX_API int32_t QVX_CALL WExecATCommand(QvxHandle handle, const char *text, uint32_t length,
+                                        int32_t answer_wanted);
+/* Up to ten attempts with a pause of at least 100 ms after each failure: the index of the
+ * attempt that succeeded (0-9), or -1. */
+QVX_API int32_t QVX_CALL W_ATCommand(QvxHandle handle, const char *text, uint32_t pause_ms);
+/* Sends 'a' and a carriage return for the phone's speed detection. */
+QVX_API int32_t QVX_CALL WInitAutoBauding(QvxHandle handle);
+/* Synchronisation-line tests of two wireless modules (poke scripts). */
+QVX_API int32_t QVX_CALL WTestYJ17_Sync(QvxHandle handle, int32_t level);
+QVX_API int32_t QVX_CALL WTestXJ17_Sync(QvxHandle handle, int32_t level);
+/* EEFULL block 5066 := 0x01 (maximum terminal speed 115200). */
+QVX_API int32_t QVX_CALL WSetTerminalMaxBaud115K(QvxHandle handle);
+/* EEFULL block 5011: operating and talk time counters. */
+QVX_API int32_t QVX_CALL WReadOperateAndTalkTime(QvxHandle handle, uint32_t *operating,
+                                                 uint32_t *talk);
 
-/* ---- Service-mode entry and mode switching -------------------------------------------- */
+/* ---- Service-mode entry and mode switching --------------------------------------------
+ * AT route (running software): WSetQVXMode searches 19200, 115200, 57600 and 38400 baud and
+ * leaves the port at the speed it had. Boot route (phone off): 19200 baud, even parity, DTR
+ * pulse, boot block, then the line restored (DTR low, parity none, the entry speed), pings
+ * and the DSP program. flush non-zero drains the line and skips the pings. */
+QVX_API int32_t QVX_CALL WSetQVXMode(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSetQVXModeFast(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSetComQVXMode(QvxHandle handle);
+QVX_API int32_t QVX_CALL WInitServiceMode(QvxHandle handle, int32_t flush, uint16_t delay_ms);
+QVX_API int32_t QVX_CALL WInitServiceModeFast(QvxHandle handle, int32_t flush, uint16_t delay_ms);
+QVX_API int32_t QVX_CALL WInitTdmaServiceMode(QvxHandle handle, int32_t flush, uint16_t delay_ms);
+QVX_API int32_t QVX_CALL WInitCoProcessorMode(QvxHandle handle, int32_t flush, uint16_t delay_ms);
+QVX_API int32_t QVX_CALL WRestartSMI(QvxHandle handle, int32_t flush, uint16_t delay_ms);
+/* *in_service = 1 unless the phone's mode word is 7. */
+QVX_API int32_t QVX_CALL WTestServiceMode(QvxHandle handle, int32_t *in_service);
+/* *secured = 1 when the phone answers pings but refuses to read memory. */
+QVX_API int32_t QVX_CALL WTestQVXSecurityMode(QvxHandle handle, int32_t *secured);
+/* 1 when the phone answers AT commands at 19200 baud. */
+QVX_API int32_t QVX_CALL WTestRCCPMode(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSetRccpMode(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSwitchFromSMIToNormalMode(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSwitchFromSMIToGsmMode(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSwitchFromSMIToTdmaMode(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSwitchSMI(QvxHandle handle);
+/* Security strings (at most 31 characters) come from the caller; the library holds none. */
+QVX_API int32_t QVX_CALL WSendOpenSecurityString(QvxHandle handle, const char *text);
+QVX_API int32_t QVX_CALL WSendCloseSecurityString(QvxHandle handle, const char *text);
+/* -1 on failure, 1 when no delay value follows, else the delay value (0-255). */
+QVX_API int32_t QVX_CALL WSendOpenSecurityStringwithDelayValue(QvxHandle handle,
+                                                               const char *text);
+/* SUC request block (EEFULL 5163, 64 bytes): WSUCSetReq sets byte 1 to 0xA7 and byte 63 to
+ * the XOR of bytes 0-62 in the caller's block and writes it with version = byte 0. */
+QVX_API int32_t QVX_CALL WSUCSetReq(QvxHandle handle, uint8_t *block);
+QVX_API int32_t QVX_CALL WSUCCheckAbort(QvxHandle handle, uint8_t *buffer);
 
 /* ---- Boot-core check ------------------------------------------------------------------ */
 /* Wakes the boot ROM, runs the boot-core dialogue and checks the boot core against the

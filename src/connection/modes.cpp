@@ -1,0 +1,111 @@
+// Which mode the phone is in, and the switches between its service sub-modes and RCCP.
+#include "commands/message.h"
+#include "platform/platform.h"
+#include "qvx/qvx.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace qvx::connection {
+namespace {
+
+constexpr uint8_t service_type = 0x05;
+constexpr uint8_t at_type = 0x06;
+constexpr uint8_t mobile_mode_command = 0x3F;
+constexpr uint16_t not_in_service_mode = 7;
+constexpr uint32_t rccp_baud = 19200;
+constexpr uint32_t reply_wait_ms = 500;
+constexpr uint8_t reply_size = 20;
+
+struct Received {
+    uint8_t type = 0, length = 0;
+    uint8_t data[QVX_FRAME_DATA_SIZE] = {};
+};
+
+// One command byte of type 0x05, answered by its echo.
+bool service_command(QvxHandle handle, uint8_t command) {
+    if (!commands::send(handle, service_type, command)) return false;
+    Received answer;
+    return WComReceive(handle, service_type, command, &answer.type, &answer.length, answer.data) != 0;
+}
+
+bool send_text(QvxHandle handle, const char *text) {
+    return WComSendString(handle, static_cast<uint8_t>(std::strlen(text)),
+                          reinterpret_cast<const uint8_t *>(text)) != 0;
+}
+
+} // namespace
+} // namespace qvx::connection
+
+using namespace qvx;
+using namespace qvx::connection;
+
+extern "C" QVX_API int32_t QVX_CALL WTestServiceMode(QvxHandle handle, int32_t *in_service) {
+    if (!commands::send(handle, service_type, mobile_mode_command)) return 0;
+    Received answer;
+    if (!WComReceive(handle, service_type, mobile_mode_command, &answer.type, &answer.length,
+                     answer.data) ||
+        answer.length != 3)
+        return 0;
+    if (in_service) *in_service = WGetWord(answer.data + 1) != not_in_service_mode ? 1 : 0;
+    return 1;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WTestQVXSecurityMode(QvxHandle handle, int32_t *secured) {
+    if (!WPingMobile(handle)) return 0;
+    // A phone with its security closed answers pings but no memory reads.
+    uint8_t probe[10];
+    const bool readable = WPeekMemory(handle, 0, sizeof probe, probe) != 0;
+    if (secured) *secured = readable ? 0 : 1;
+    return 1;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WTestRCCPMode(QvxHandle handle) {
+    uint32_t entry_baud = 0;
+    if (!WGetComConfiguration(handle, &entry_baud)) return 0;
+    if (!WComConfigure(handle, rccp_baud)) {
+        WComConfigure(handle, entry_baud);
+        return 0;
+    }
+    char reply[reply_size] = {};
+    bool answered = send_text(handle, "at&f\r");
+    if (answered) {
+        platform::sleep_ms(handle, reply_wait_ms);
+        answered = WComGetString(handle, reply_size, reply) != 0;
+    }
+    if (answered) answered = send_text(handle, "at\r");
+    if (answered) {
+        platform::sleep_ms(handle, reply_wait_ms);
+        answered = WComGetString(handle, reply_size, reply) != 0 && std::strstr(reply, "OK\r");
+    }
+    WComConfigure(handle, entry_baud);
+    return answered ? 1 : 0;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WSetRccpMode(QvxHandle handle) {
+    const char command[] = "AT^SQWE=2\r";
+    if (!commands::send(handle, at_type, uint8_t{0xF0},
+                        commands::Raw{reinterpret_cast<const uint8_t *>(command), sizeof command - 1}))
+        return 0;
+    Received answer;
+    if (!WComReceive(handle, at_type, 0, &answer.type, &answer.length, answer.data)) return 0;
+    // The answer text runs from data byte 1 to the frame's end.
+    const size_t end = std::min<size_t>(answer.length, QVX_FRAME_DATA_SIZE);
+    const std::string text(reinterpret_cast<const char *>(answer.data) + std::min<size_t>(1, end),
+                           reinterpret_cast<const char *>(answer.data) + end);
+    return text.find("OK") != std::string::npos ? 1 : 0;
+}
+
+extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToNormalMode(QvxHandle handle) {
+    return service_command(handle, 0x3D) ? 1 : 0;
+}
+extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToGsmMode(QvxHandle handle) {
+    return service_command(handle, 0x65) ? 1 : 0;
+}
+extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToTdmaMode(QvxHandle handle) {
+    return service_command(handle, 0x66) ? 1 : 0;
+}
+extern "C" QVX_API int32_t QVX_CALL WSwitchSMI(QvxHandle handle) {
+    return service_command(handle, 0x67) ? 1 : 0;
+}
