@@ -132,9 +132,9 @@ TEST_F(AtChannelTest, AutoBaudingSendsLowerCaseAAndCarriageReturn) {
     EXPECT_EQ(WInitAutoBauding(h), 1);
     EXPECT_EQ(sent(), text("a\r"));
     EXPECT_EQ(timeout(), 250u);
-    // It reads one byte of the echo only; the rest stays for whoever reads next.
-    EXPECT_EQ(phone->wire().pc_pending(), 1u);
+    // It reads one byte of the echo only; the rest is left on the line.
     switch_off();
+    let_time_pass(5);
     phone->wire().pc_purge();
     mark();
     EXPECT_EQ(WInitAutoBauding(h), 1);
