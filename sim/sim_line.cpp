@@ -39,7 +39,7 @@ class SimLine final : public platform::Line {
         written = 0;
         if (faults().write) return false;
         wire().pc_write(bytes, n);
-        // The write call returns once its bytes fit in the UART's transmit FIFO, as a
+        // The write call returns once its bytes fit in the port's transmit buffer, as a
         // serial driver's does; a wait that follows starts while the last few are on the line.
         phone_->clock().run_until(wire().pc_write_done_at(), [] { return false; });
         written = n;

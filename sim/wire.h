@@ -68,9 +68,9 @@ class Wire {
     void pc_write(const uint8_t *bytes, size_t n);
     // When the PC's transmitter has sent everything queued.
     Time pc_idle_at() const { return pc_tx_free_; }
-    // Bytes the PC's UART holds in its transmit FIFO: a write call returns once no more
-    // than this many of its bytes are still waiting to go out (a 16550's sixteen).
-    size_t pc_tx_fifo = 16;
+    // Bytes the PC's port holds in its transmit buffer: a write call returns once no more
+    // than this many of its bytes are still waiting to go out (a USB serial adapter's 64).
+    size_t pc_tx_fifo = 64;
     // When the bytes written so far fit in the transmit FIFO.
     Time pc_write_done_at() const;
     // Waits up to timeout_ms for n bytes; returns how many arrived.

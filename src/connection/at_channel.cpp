@@ -1,6 +1,7 @@
 // The direct AT channel: plain command lines to the phone's running software, read and
 // written on the port itself (outside the communication trace), and the small exports that
 // sit beside it.
+#include "commands/poke_script.h"
 #include "core/bytes.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
@@ -66,19 +67,11 @@ Answer read_answer(QvxHandle handle) {
     return matched;
 }
 
-// Poke script: a type-0x02 frame of command 0x75 and the bytes the phone runs; the phone
-// acknowledges with the command byte.
-bool run_poke_script(QvxHandle handle, const uint8_t *script, uint8_t length) {
-    if (!WComWrite(handle, 0x02, length, script)) return false;
-    uint8_t type = 0, n = 0, data[QVX_FRAME_DATA_SIZE] = {};
-    return WComReceive(handle, 0x02, 0x75, &type, &n, data) != 0;
-}
-
 bool sync_test(QvxHandle handle, uint8_t low, bool level) {
     const uint8_t high = static_cast<uint8_t>(low + 1);
     const uint8_t script[] = {0x75, 0xD1, 0x80, low, 0x96, high, 0xE7,
                               level ? high : low, 0xE6, 0xDB, 0x00};
-    return run_poke_script(handle, script, sizeof script);
+    return commands::run_poke_script(handle, script, sizeof script) != 0;
 }
 
 constexpr uint16_t max_terminal_speed_block = 5066;

@@ -42,7 +42,7 @@ using namespace qvx;
 using namespace qvx::connection;
 
 extern "C" QVX_API int32_t QVX_CALL WTestServiceMode(QvxHandle handle, int32_t *in_service) {
-    if (!commands::send(handle, service_type, mobile_mode_command)) return 0;
+    if (!WGetMobileMode(handle)) return 0;
     Received answer;
     if (!WComReceive(handle, service_type, mobile_mode_command, &answer.type, &answer.length,
                      answer.data) ||
@@ -84,10 +84,7 @@ extern "C" QVX_API int32_t QVX_CALL WTestRCCPMode(QvxHandle handle) {
 }
 
 extern "C" QVX_API int32_t QVX_CALL WSetRccpMode(QvxHandle handle) {
-    const char command[] = "AT^SQWE=2\r";
-    if (!commands::send(handle, at_type, uint8_t{0xF0},
-                        commands::Raw{reinterpret_cast<const uint8_t *>(command), sizeof command - 1}))
-        return 0;
+    if (!WRemoteControl(handle, "AT^SQWE=2\r")) return 0;
     Received answer;
     if (!WComReceive(handle, at_type, 0, &answer.type, &answer.length, answer.data)) return 0;
     // The answer text runs from data byte 1 to the frame's end.

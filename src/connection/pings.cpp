@@ -13,9 +13,7 @@ constexpr uint8_t alive = 0xAA;
 constexpr int ping_attempts = 3;
 
 bool ping_once(QvxHandle handle) {
-    // The same frame the send-only ping builder puts on the line: 02 01 03 14.
-    const uint8_t request[] = {ping_command};
-    if (!WComWrite(handle, system_type, sizeof request, request)) return false;
+    if (!WPing(handle)) return false;
     uint8_t type = 0, length = 0, data[QVX_FRAME_DATA_SIZE] = {};
     if (!WComReceive(handle, system_type, ping_command, &type, &length, data)) return false;
     return length == 2 && data[1] == alive;
