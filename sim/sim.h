@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "sim/phone.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,9 @@ namespace qvx::sim {
 // The next opens of port_name ("COM1" ...) connect to this phone until unplugged. The
 // phone runs on the clock it was made with (the shared virtual clock by default).
 void plug(const std::string &port_name, std::shared_ptr<Phone> phone);
+// The next opens of port_name get a line from `make` instead (a peer of a benchmark's or
+// fuzzer's own, such as a PreparedLine), until unplugged.
+void plug_line(const std::string &port_name, std::function<std::unique_ptr<platform::Line>()> make);
 void unplug(const std::string &port_name);
 void unplug_all();
 std::shared_ptr<Phone> plugged(const std::string &port_name);

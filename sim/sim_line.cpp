@@ -85,6 +85,11 @@ std::map<std::string, std::shared_ptr<Phone>> &plugs() {
     return p;
 }
 
+std::map<std::string, std::function<std::unique_ptr<platform::Line>()>> &line_plugs() {
+    static std::map<std::string, std::function<std::unique_ptr<platform::Line>()>> p;
+    return p;
+}
+
 std::map<std::string, ProfileSetup> &profiles() {
     static std::map<std::string, ProfileSetup> p;
     return p;
@@ -95,8 +100,18 @@ std::map<std::string, ProfileSetup> &profiles() {
 void plug(const std::string &port_name, std::shared_ptr<Phone> phone) {
     plugs()[port_name] = std::move(phone);
 }
-void unplug(const std::string &port_name) { plugs().erase(port_name); }
-void unplug_all() { plugs().clear(); }
+void plug_line(const std::string &port_name,
+               std::function<std::unique_ptr<platform::Line>()> make) {
+    line_plugs()[port_name] = std::move(make);
+}
+void unplug(const std::string &port_name) {
+    plugs().erase(port_name);
+    line_plugs().erase(port_name);
+}
+void unplug_all() {
+    plugs().clear();
+    line_plugs().clear();
+}
 std::shared_ptr<Phone> plugged(const std::string &port_name) {
     auto it = plugs().find(port_name);
     return it == plugs().end() ? nullptr : it->second;
@@ -107,6 +122,7 @@ std::unique_ptr<platform::Line> make_line(std::shared_ptr<Phone> phone) {
 }
 
 std::unique_ptr<platform::Line> open_plugged(const std::string &port_name) {
+    if (auto it = line_plugs().find(port_name); it != line_plugs().end()) return it->second();
     auto phone = plugged(port_name);
     if (phone && phone->wire().pc_faults.open) return nullptr;
     return phone ? make_line(phone) : nullptr;
