@@ -73,6 +73,9 @@ class PhoneMemory {
     static constexpr uint32_t heap_size = 0x00040000;
 
     PhoneMemory();
+    // The byte store's fill reads this object's map, so it stays where it was made.
+    PhoneMemory(const PhoneMemory &) = delete;
+    PhoneMemory &operator=(const PhoneMemory &) = delete;
 
     // ---- The map ----
     void map_ram(uint32_t start, uint32_t size, uint8_t fill = 0x00);
