@@ -34,7 +34,12 @@ QVX_SIM_SERVICE(service_mode_service) {
     phone.serve(service_type, restart, [](Phone &p, const Frame &) {
         p.reply(service_type, {restart});
         const Software again = p.state<Lifecycle>().software;
-        p.later(p.turnaround + from_ms(2), [&p, again] { restart_software(p, again); });
+        // The software goes down the moment its answer is out (the answer is queued first:
+        // events due together run in the order they were scheduled).
+        p.later(p.turnaround, [&p, again] {
+            const Time out = p.wire().phone_idle_at() - p.clock().now();
+            p.later(out > 0 ? out : 0, [&p, again] { restart_software(p, again); });
+        });
     });
     serve_switch(phone, to_normal, Software::normal);
     serve_switch(phone, to_gsm, Software::service);
