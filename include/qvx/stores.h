@@ -108,6 +108,19 @@ QVX_API int32_t QVX_CALL WComWriteUsedBlocksFromEeliteToFile(QvxHandle handle, F
 QVX_API int32_t QVX_CALL WComWriteUsedBlocksFromEefullToFile(QvxHandle handle, FILE *file,
                                                             QvxProgress progress);
 
+/* Restore: parses the whole file, then writes its blocks in file order; progress (may be
+ * NULL) gets (lowest, highest identifier in the file, identifier written) for each block
+ * written. A block the phone answers "doesn't exist" (store-error 2) is passed over; after
+ * any other failure the phone is switched back into service mode (WSetQVXMode) and pinged,
+ * and the block is tried again, up to four times in all. Returns 1 when every other block was
+ * written; 0 when the file does not parse (nothing is written), when the phone stops
+ * answering the ping (the blocks before stay written, the rest untouched), or when a block
+ * was given up after its four attempts (the remaining blocks are still written). */
+QVX_API int32_t QVX_CALL WComWriteFromFileToEelite(QvxHandle handle, FILE *file,
+                                                  QvxProgress progress);
+QVX_API int32_t QVX_CALL WComWriteFromFileToEefull(QvxHandle handle, FILE *file,
+                                                  QvxProgress progress);
+
 QVX_EXTERN_C_END
 
 #endif

@@ -1,0 +1,76 @@
+// Restore: a block text file parsed whole, then its blocks written into a store in file
+// order, with retries and a reconnection after failed writes.
+#include "stores/block_files/reader.h"
+#include "stores/block_files/store_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace qvx::block_files {
+namespace {
+
+// Attempts per block: the first and three retries.
+constexpr int max_retries = 3;
+
+int32_t import_store(QvxHandle handle, std::FILE *file, QvxProgress progress,
+                     const StoreFunctions &store) {
+    BlockFile parsed;
+    bool ok = false;
+    try {
+        ok = read_block_file(file, parsed);
+    } catch (const std::exception &) {
+        ok = false; // nothing is written from a file that was not read whole
+    }
+    if (!ok) {
+        std::fputs("couldnt parse file \n", stdout);
+        return 0;
+    }
+    uint16_t lowest = 0xFFFF, highest = 0;
+    for (const Block &b : parsed.blocks) {
+        lowest = std::min(lowest, b.id);
+        highest = std::max(highest, b.id);
+    }
+
+    // The retry count is not reset by a block the phone does not have (store-error 2), so
+    // the block after it gets only the attempts left over.
+    int retries = 0;
+    bool all_written = true;
+    for (const Block &b : parsed.blocks) {
+        static const uint8_t no_content = 0;
+        const uint8_t *content = b.content.empty() ? &no_content : b.content.data();
+        for (;;) {
+            if (store.write_block(handle, b.id, b.size, b.version, content)) {
+                retries = 0;
+                if (progress) progress(lowest, highest, b.id);
+                break;
+            }
+            if (blocks::store_error() == blocks::ee_err::no_such_block) break;
+            WSetQVXMode(handle);
+            if (WPingMobile(handle) != 1) return 0; // the phone is gone: blocks after stay as they were
+            if (retries == max_retries) {
+                // Given up on this block; the rest still go in, but the restore is not whole.
+                retries = 0;
+                all_written = false;
+                break;
+            }
+            ++retries;
+        }
+    }
+    return all_written ? 1 : 0;
+}
+
+} // namespace
+} // namespace qvx::block_files
+
+using namespace qvx::block_files;
+
+extern "C" QVX_API int32_t QVX_CALL WComWriteFromFileToEelite(QvxHandle handle, FILE *file,
+                                                              QvxProgress progress) {
+    return import_store(handle, file, progress, eelite);
+}
+
+extern "C" QVX_API int32_t QVX_CALL WComWriteFromFileToEefull(QvxHandle handle, FILE *file,
+                                                              QvxProgress progress) {
+    return import_store(handle, file, progress, eefull);
+}
