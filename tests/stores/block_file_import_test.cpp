@@ -110,7 +110,9 @@ TEST_F(BlockFileImportTest, WritesNothingFromAFileThatDoesNotParse) {
         EXPECT_EQ(sent(), Bytes{});
     }
     EXPECT_TRUE(progress_calls.empty());
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(WComWriteFromFileToEelite(h, nullptr, record_progress), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "couldnt parse file \n");
 }
 
 TEST_F(BlockFileImportTest, PassesOverABlockThePhoneDoesNotHave) {
@@ -140,6 +142,18 @@ TEST_F(BlockFileImportTest, RetriesAfterReconnecting) {
               1);
     EXPECT_EQ(begin_writes(2), 3);
     EXPECT_EQ(pings(), 2);
+    // After the refused begin: the switch into service mode over the AT route (its speed
+    // ladder, then the first piece of the older spelling, unanswered here), the ping, the
+    // begin again.
+    const Bytes begin = store_frame({0x01, 2, 0, 1, 0, 0});
+    std::string at_route;
+    for (int speed = 0; speed < 4; ++speed) at_route += "at^sqwe=1\r";
+    at_route += "at^sqv";
+    const Bytes expected = concat({begin, Bytes(at_route.begin(), at_route.end()),
+                                   frame(0x02, {0x14}), begin});
+    const Bytes all = sent();
+    ASSERT_GE(all.size(), expected.size());
+    EXPECT_EQ(hex(Bytes(all.begin(), all.begin() + expected.size())), hex(expected));
     EXPECT_EQ(progress_calls, (Progress{{1, 2, 2}, {1, 2, 1}}));
     EXPECT_EQ(eelite().blocks.at(2).bytes, Bytes{2});
 }
