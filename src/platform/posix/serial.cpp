@@ -116,6 +116,11 @@ class PosixLine final : public Line {
                 errno != EINTR)
                 return false;
         }
+        // A synchronous write on Windows returns once the bytes are out; so does this one, so
+        // that a wait after a write (a boot block's acknowledgement, say) starts at the same
+        // moment. Pseudo-terminals drain at once.
+        while (tcdrain(fd_) != 0)
+            if (errno != EINTR) break;
         return true;
     }
 
