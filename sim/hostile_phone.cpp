@@ -6,12 +6,11 @@ namespace qvx::sim {
 namespace {
 
 struct Script {
-    const uint8_t *bytes;
-    size_t size;
+    std::vector<uint8_t> bytes;
     size_t position = 0;
 
-    bool empty() const { return position >= size; }
-    uint8_t next() { return position < size ? bytes[position++] : 0; }
+    bool empty() const { return position >= bytes.size(); }
+    uint8_t next() { return position < bytes.size() ? bytes[position++] : 0; }
 };
 
 void answer(Phone &phone, Script &script, const Frame &request) {
@@ -48,8 +47,8 @@ void answer(Phone &phone, Script &script, const Frame &request) {
 
 } // namespace
 
-void turn_hostile(Phone &phone, const uint8_t *bytes, size_t size) {
-    auto script = std::make_shared<Script>(Script{bytes, size});
+void turn_hostile(Phone &phone, std::vector<uint8_t> bytes) {
+    auto script = std::make_shared<Script>(Script{std::move(bytes)});
     for (int type = 0; type < 256; ++type)
         phone.override_answer(static_cast<uint8_t>(type), std::nullopt,
                               [script](Phone &p, const Frame &request) { answer(p, *script, request); });

@@ -15,10 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qvx::sim {
 
-// The script's bytes must outlive the phone's answers.
-void turn_hostile(Phone &phone, const uint8_t *script, size_t size);
+void turn_hostile(Phone &phone, std::vector<uint8_t> script);
 
 } // namespace qvx::sim
