@@ -96,6 +96,9 @@ QVX_API void QVX_CALL CheckBootcoreStatus(QvxHandle handle, const char *file_nam
 QVX_API int32_t QVX_CALL WMobileOn(QvxHandle handle);
 QVX_API int32_t QVX_CALL WMobileOnTDMA(QvxHandle handle);
 QVX_API int32_t QVX_CALL WMobOn(QvxHandle handle);
+/* Switches on as by the power key, then mode 0 puts the phone in RCCP mode and mode 1 in QVX
+ * mode with power saving configured; any other mode returns 0 once the phone is on. */
+QVX_API int32_t QVX_CALL WKeypressMobOn(QvxHandle handle, int32_t mode);
 QVX_API int32_t QVX_CALL WMobileOff(QvxHandle handle);
 /* Stops the phone's software; 1 once the request is sent, whether or not the phone answers. */
 QVX_API int32_t QVX_CALL WKillMobile(QvxHandle handle);

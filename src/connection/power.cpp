@@ -27,6 +27,11 @@ constexpr uint8_t power_saving_old_configuration = 0x13;
 constexpr BootParameters normal_start{2, 128, 1};
 constexpr BootParameters tdma_start{2, 129, 1};
 constexpr BootParameters plain_start{2, 128, 0};
+constexpr BootParameters keypress_start{12, 128, 0};
+
+// After the keypress start in QVX mode the software needs this long before it takes the
+// power-saving setting.
+constexpr uint32_t keypress_qvx_settle_ms = 4000;
 
 int32_t switch_on(QvxHandle handle, BootParameters parameters) {
     return start_from_boot_rom(handle, fid::WMobileOn, parameters) ? 1 : 0;
@@ -71,6 +76,21 @@ extern "C" QVX_API int32_t QVX_CALL WMobileOnTDMA(QvxHandle handle) {
 
 extern "C" QVX_API int32_t QVX_CALL WMobOn(QvxHandle handle) {
     return switch_on(handle, plain_start);
+}
+
+extern "C" QVX_API int32_t QVX_CALL WKeypressMobOn(QvxHandle handle, int32_t mode) {
+    if (!switch_on(handle, keypress_start)) return 0;
+    switch (mode) {
+    case 0:
+        WSetRccpMode(handle);
+        return 1;
+    case 1:
+        WSetQVXMode(handle);
+        platform::sleep_ms(handle, keypress_qvx_settle_ms);
+        return WConfigPowerSaverInQVXMode(handle, 1) ? 1 : 0;
+    default:
+        return 0;
+    }
 }
 
 extern "C" QVX_API int32_t QVX_CALL WMobileOff(QvxHandle handle) {

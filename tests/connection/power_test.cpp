@@ -1,6 +1,7 @@
 #include "connection/connection_test.h"
 #include "sim/services/connection/power_model.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace qvx::testing {
@@ -74,6 +75,8 @@ const SwitchOn switch_ons[] = {
     {"WMobileOn", WMobileOn, 2, 128, 1},
     {"WMobileOnTDMA", WMobileOnTDMA, 2, 129, 1},
     {"WMobOn", WMobOn, 2, 128, 0},
+    {"WKeypressMobOnOtherMode", [](QvxHandle h) { return WKeypressMobOn(h, 2) == 0 ? 1 : 0; },
+     12, 128, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Each, SwitchOnTest, ::testing::ValuesIn(switch_ons),
@@ -103,7 +106,54 @@ TEST_F(PowerTest, SwitchOnFailuresRestoreTheLineUnderTheirOwnIdentifier) {
             expect_line_restored(57600);
             switch_off();
         }
+        EXPECT_EQ(WKeypressMobOn(h, 0), 0);
+        EXPECT_EQ(WComGetLastError(), error_word(fid::WMobileOn, c.error));
+        expect_line_restored(57600);
     }
+}
+
+TEST_F(PowerTest, KeypressStartIntoRccpModeAsksForItThroughQvx) {
+    switch_off();
+    mark();
+    ASSERT_EQ(WKeypressMobOn(h, 0), 1);
+    EXPECT_EQ(life().last_parameters.a, 12);
+    // After the boot block, the tunnelled AT command that asks for RCCP mode.
+    const auto frames = sent_frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(hex(frames.back()),
+              hex(frame(0x06, concat({{0xF0}, text("AT^SQWE=2\r")}))));
+    expect_line_restored(115200);
+}
+
+TEST_F(PowerTest, KeypressStartIntoQvxModeWaitsFourSecondsThenConfiguresPowerSaving) {
+    switch_off();
+    mark();
+    ASSERT_EQ(WKeypressMobOn(h, 1), 1);
+    EXPECT_EQ(power().power_saver, 1);
+    const Bytes request = frame(0x01, {0x11, 0x01});
+    const Bytes s = sent();
+    const Bytes switch_command = text("at^sqwe=1\r"); // the AT route ran first
+    EXPECT_NE(std::search(s.begin(), s.end(), switch_command.begin(), switch_command.end()),
+              s.end());
+    ASSERT_GE(s.size(), request.size());
+    EXPECT_EQ(hex(Bytes(s.end() - static_cast<long>(request.size()), s.end())), hex(request));
+
+    // The request goes out after the AT route's last byte and the four seconds' wait.
+    const auto &log = phone->wire().log();
+    std::vector<sim::Time> pc_bytes;
+    for (size_t i = log_start(); i < log.size(); ++i)
+        if (log[i].direction == sim::Direction::to_phone) pc_bytes.push_back(log[i].time);
+    const sim::Time request_start = pc_bytes[pc_bytes.size() - request.size()];
+    const sim::Time before = pc_bytes[pc_bytes.size() - request.size() - 1];
+    EXPECT_GE(request_start - before, sim::from_ms(4000));
+    EXPECT_LT(request_start - before, sim::from_ms(5000));
+
+    // Refused power saving makes the whole call fail with its error.
+    switch_off();
+    power().old_serial_configuration = true;
+    EXPECT_EQ(WKeypressMobOn(h, 1), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WConfigPowerSaverInQVXMode,
+                                             err::old_configuration_active));
 }
 
 // ---- Switching off and stopping --------------------------------------------------------
