@@ -23,9 +23,12 @@ std::shared_ptr<Phone> plugged(const std::string &port_name);
 
 // Used by the platform's port table: a line to the phone plugged into port_name, or null.
 std::unique_ptr<platform::Line> open_plugged(const std::string &port_name);
-// A line to a new simulated phone described by a settings value: "sim", "sim:PROFILE",
-// "sim:fast" or "sim:fast:PROFILE" (fast = virtual time). Null for an unknown profile.
-std::unique_ptr<platform::Line> open_from_spec(const std::string &spec);
+// A line to the simulated phone that port_name's settings value describes: "sim",
+// "sim:PROFILE", "sim:fast" or "sim:fast:PROFILE" (fast = virtual time, else real time).
+// The phone is made at the first open and kept for later opens of the port while the value
+// stays the same. Null for an unknown profile, or while the port is open already.
+std::unique_ptr<platform::Line> open_from_spec(const std::string &port_name,
+                                               const std::string &spec);
 
 // A line to a phone, on the phone's clock.
 std::unique_ptr<platform::Line> make_line(std::shared_ptr<Phone> phone);

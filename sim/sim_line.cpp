@@ -140,7 +140,20 @@ std::shared_ptr<Phone> make_phone(const std::string &profile, Scheduler &clock) 
     return phone;
 }
 
-std::unique_ptr<platform::Line> open_from_spec(const std::string &spec) {
+namespace {
+// A phone made from a port's mapping stays plugged into that port for the life of the
+// process, as a phone on a cable does: closing and opening the port again finds it as it
+// was. A port whose mapping changes gets a new phone.
+struct MappedPhone {
+    std::string spec;
+    std::shared_ptr<Phone> phone;
+};
+std::map<std::string, MappedPhone> &mapped_phones() {
+    static std::map<std::string, MappedPhone> m;
+    return m;
+}
+
+std::shared_ptr<Phone> phone_for_spec(const std::string &spec) {
     // "sim", "sim:PROFILE", "sim:fast", "sim:fast:PROFILE"
     std::string rest = spec.size() > 3 ? spec.substr(4) : std::string();
     bool fast = false;
@@ -148,25 +161,33 @@ std::unique_ptr<platform::Line> open_from_spec(const std::string &spec) {
         fast = true;
         rest = rest.size() > 4 ? rest.substr(5) : std::string();
     }
+    if (fast) return make_phone(rest, virtual_clock());
     // A real-time phone keeps its own clock, which lives as long as the phone.
-    Scheduler *clock = &virtual_clock();
-    std::shared_ptr<Scheduler> own_clock;
-    if (!fast) {
-        own_clock = std::make_shared<Scheduler>(Scheduler::Mode::real_time);
-        clock = own_clock.get();
-    }
-    auto phone = make_phone(rest, *clock);
+    auto own_clock = std::make_shared<Scheduler>(Scheduler::Mode::real_time);
+    auto phone = make_phone(rest, *own_clock);
     if (!phone) return nullptr;
-    if (own_clock) {
-        // Keep the clock alive beside the phone: alias its lifetime to the phone's.
-        auto holder = std::shared_ptr<Phone>(phone.get(), [phone, own_clock](Phone *) {});
-        return make_line(holder);
+    return std::shared_ptr<Phone>(phone.get(), [phone, own_clock](Phone *) {});
+}
+} // namespace
+
+std::unique_ptr<platform::Line> open_from_spec(const std::string &port_name,
+                                               const std::string &spec) {
+    auto &kept = mapped_phones()[port_name];
+    if (!kept.phone || kept.spec != spec) {
+        kept = MappedPhone{spec, phone_for_spec(spec)};
+        if (!kept.phone) {
+            mapped_phones().erase(port_name);
+            return nullptr;
+        }
     }
-    return make_line(phone);
+    // One PC port on a cable at a time, as the exclusive open of a real device.
+    if (kept.phone->wire().pc_open) return nullptr;
+    return make_line(kept.phone);
 }
 
 void reset() {
     unplug_all();
+    mapped_phones().clear();
     virtual_clock().reset();
 }
 

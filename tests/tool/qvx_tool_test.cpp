@@ -1,0 +1,137 @@
+// The qvx tool end to end: the built binary against the simulated phone's default profile
+// (a phone that has been through the factory), its output, its JSON and its exit status.
+#include "tool/tool_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace qvx::testing {
+namespace {
+
+using nlohmann::json;
+
+struct CommandCase {
+    std::vector<std::string> arguments;
+    json expected; // facts the JSON object must hold (a subset of it)
+};
+
+class ToolCommand : public ::testing::TestWithParam<CommandCase> {};
+
+// Every key of `expected` is in `actual` with that value; arrays and objects compare whole.
+void expect_subset(const json &expected, const json &actual) {
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        ASSERT_TRUE(actual.contains(it.key())) << it.key() << " missing in " << actual.dump();
+        EXPECT_EQ(actual[it.key()], it.value()) << it.key();
+    }
+}
+
+TEST_P(ToolCommand, PrintsTheFactsAndSucceeds) {
+    std::vector<std::string> arguments = {"--sim", "--json"};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    const ToolRun run = run_qvx(arguments);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const json object = run.json();
+    EXPECT_EQ(object["ok"], true);
+    expect_subset(GetParam().expected, object);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefaultPhone, ToolCommand,
+    ::testing::Values(
+        CommandCase{{"ping"}, {{"command", "ping"}, {"answered", true}}},
+        CommandCase{{"info"}, {{"dsp_firmware_version", 0x0412}, {"baud", 115200},
+                               {"eefull", {{"highest_block", 5200}, {"space", {262144, 299, 261845}}}}}},
+        CommandCase{{"blocks", "ls", "eefull"},
+                    {{"blocks", json::parse(R"([{"id":5000,"size":16,"version":1},{"id":5001,"size":32,"version":1},
+                        {"id":5005,"size":10,"version":2},{"id":5011,"size":8,"version":1},
+                        {"id":5020,"size":64,"version":1},{"id":5066,"size":1,"version":0},
+                        {"id":5100,"size":128,"version":1},{"id":5200,"size":40,"version":3}])")}}},
+        // Operating time 18250 and talk time 4721, little-endian.
+        CommandCase{{"blocks", "get", "EEFULL", "5011"},
+                    {{"block", {{"id", 5011}, {"size", 8}, {"version", 1}}}, {"data", "4a47000071120000"}}},
+        CommandCase{{"peek", "0x100000", "14"}, {{"address", 0x100000}, {"data", "51565853572030342e37322e3030"}}},
+        CommandCase{{"ees", "ls"}, {{"blocks", json::parse(R"([{"block":1,"length":17},{"block":7,"length":19}])")}}},
+        CommandCase{{"ees", "get", "7"}, {{"length", 19}, {"data", "43414c20323032342d30332d30372050415353"}}},
+        CommandCase{{"at", "AT+CGSN"}, {{"channel", "tunnelled"}, {"lines", {"351234567890124"}}, {"result", "OK"}}},
+        CommandCase{{"--sim-profile", "running", "at", "AT+CGMR"},
+                    {{"channel", "plain"}, {"lines", {"04.72.00"}}, {"result", "OK"}}}));
+
+TEST(Tool, TextOutputIsForAPerson) {
+    const ToolRun run = run_qvx({"--sim", "blocks", "get", "eelite", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "eelite block 3, 4 bytes, version 2\n"
+                       "00000000  8a 79 7f 29                                      .y.)\n");
+    EXPECT_EQ(run.err, "") << "no progress bar when standard error is not a terminal";
+}
+
+TEST(Tool, ExportWritesTheBlockTextFormatAndCountsTheBlocks) {
+    const std::string file = scratch_file("eefull.txt");
+    const ToolRun run = run_qvx({"--sim", "--json", "blocks", "export", "eefull", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.json()["ids"], json::parse("[5000,5001,5005,5011,5020,5066,5100,5200]"));
+    const ToolRun one = run_qvx({"--sim", "blocks", "get", "eefull", "5066", "-o", scratch_file("5066.txt")});
+    ASSERT_EQ(one.status, 0) << one.err;
+    std::ifstream in(scratch_file("5066.txt"));
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "\n\nBLOCK_NUMBER = 5066\nBLOCK_SIZE   = 1\nBLOCK_VERSION = 0\nDATA_BYTES   = \n\n0x01 ");
+}
+
+// A failing step exits non-zero and names the library's reason, in text and in JSON.
+struct FailureCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string settings; // contents of the settings file the tool finds, if any
+    int status;
+    json failure;            // facts of the JSON "failure" object
+    std::string text_error;  // what the text form says on standard error
+};
+
+class ToolFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ToolFailure, ExitsNonZeroWithTheReason) {
+    const auto &c = GetParam();
+    const std::string environment =
+        c.settings.empty() ? "" : "QVX_SETTINGS=" + scratch_file("settings.reg", c.settings);
+    std::vector<std::string> json_arguments = {"--json"};
+    json_arguments.insert(json_arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ToolRun as_json = run_qvx(json_arguments, environment);
+    EXPECT_EQ(as_json.status, c.status) << as_json.out << as_json.err;
+    const json object = as_json.json();
+    EXPECT_EQ(object["ok"], false);
+    expect_subset(c.failure, object["failure"]);
+
+    const ToolRun as_text = run_qvx(c.arguments, environment);
+    EXPECT_EQ(as_text.status, c.status);
+    EXPECT_NE(as_text.err.find(c.text_error), std::string::npos) << as_text.err;
+}
+
+const std::string missing_device_settings =
+    "[QVX_Library\\Ports]\n\"COM3\"=\"/nonexistent/ttyQVX\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ToolFailure,
+    ::testing::Values(
+        // The phone is switched off: nothing answers the ping.
+        FailureCase{"PhoneOff", {"--sim", "--sim-profile", "off", "ping"}, "", 1,
+                    {{"step", "pinging the phone"}, {"error", "No QVX header received"}},
+                    "pinging the phone failed: "},
+        // The cable comes loose after forty requests, in the middle of a long read.
+        FailureCase{"PhoneStopsAnswering", {"--sim", "--sim-profile", "dropout", "peek", "0x400000", "4096"}, "", 1,
+                    {{"step", "reading memory at 0x400400"}},
+                    "reading memory at 0x400400 failed: "},
+        FailureCase{"NoSuchBlock", {"--sim", "blocks", "get", "eelite", "4"}, "", 1,
+                    {{"step", "reading eelite block 4"}, {"store_error", 2}},
+                    "store error 2"},
+        FailureCase{"PortDoesNotExist", {"--port", "COM3", "ping"}, missing_device_settings, 1,
+                    {{"device", "/nonexistent/ttyQVX"}, {"error", "Could not open serial device"},
+                     {"function", "WComOpen"}},
+                    "opening COM3 (/nonexistent/ttyQVX) failed: Could not open serial device (in WComOpen)"},
+        FailureCase{"NoPortChosen", {"ping"}, "", 2, {{"step", "choosing the port"}}, "use --port N"},
+        FailureCase{"BadArgument", {"--sim", "peek", "zz", "4"}, "", 2, {{"step", "reading the arguments"}},
+                    "address must be a number"}),
+    [](const ::testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
+
+} // namespace
+} // namespace qvx::testing

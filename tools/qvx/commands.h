@@ -1,0 +1,77 @@
+// The tool's commands. Each fills the report and throws Failure when a step fails.
+#pragma once
+
+#include "port.h"
+#include "report.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvx_tool {
+
+// What every command has: the global options, its report, and the port (opened on first use).
+class Context {
+  public:
+    Context(const GlobalOptions &options, Report &report) : options(options), report(report) {}
+    Port &port();
+    QvxHandle handle() { return port().handle(); }
+
+    const GlobalOptions &options;
+    Report &report;
+
+  private:
+    std::unique_ptr<Port> port_;
+};
+
+// The two block stores of the phone, by the name the command line uses.
+enum class Store { eelite, eefull };
+Store parse_store(const std::string &name);
+
+void cmd_ports(Context &c);
+void cmd_ping(Context &c);
+void cmd_info(Context &c);
+void cmd_peek(Context &c, const std::string &address, const std::string &length, const std::string &out_file);
+void cmd_poke(Context &c, const std::string &address, const std::string &hex, const std::string &in_file);
+void cmd_blocks_export(Context &c, Store store, const std::string &file);
+void cmd_blocks_import(Context &c, Store store, const std::string &file);
+void cmd_blocks_ls(Context &c, Store store);
+void cmd_blocks_get(Context &c, Store store, const std::string &id, const std::string &out_file);
+void cmd_blocks_put(Context &c, Store store, const std::string &id, const std::string &hex,
+                    const std::string &version);
+void cmd_blocks_rm(Context &c, Store store, const std::string &id);
+void cmd_ees_init(Context &c);
+void cmd_ees_ls(Context &c);
+void cmd_ees_get(Context &c, const std::string &block, const std::string &out_file);
+void cmd_ees_put(Context &c, const std::string &block, const std::string &hex, const std::string &in_file);
+void cmd_ees_rm(Context &c, const std::string &block);
+void cmd_at(Context &c, const std::string &command, bool plain, bool tunnelled);
+void cmd_bootcore(Context &c, const std::string &signature_file);
+void cmd_speed(Context &c, const std::string &baud);
+
+// ---- Shared by the commands and the session ----
+uint64_t number_argument(const std::string &what, const std::string &text, uint64_t max);
+std::vector<uint8_t> bytes_argument(const std::string &hex, const std::string &in_file);
+
+struct BlockInfo {
+    uint16_t id = 0, size = 0;
+    uint8_t version = 0;
+};
+const char *store_name(Store store);
+uint16_t first_block_id(Store store);
+uint16_t highest_block_id(Context &c, Store store);
+std::vector<BlockInfo> list_blocks(Context &c, Store store);
+std::vector<uint8_t> read_block(Context &c, Store store, uint16_t id, uint8_t &version);
+void write_block(Context &c, Store store, uint16_t id, uint8_t version, const std::vector<uint8_t> &bytes);
+// Every block of the store into a block text file; the identifiers written.
+std::vector<uint16_t> export_blocks(Context &c, Store store, const std::string &file);
+void ees_open(Context &c);
+
+// One block in the block text format, as the library's export writes it.
+std::string block_text(uint16_t id, uint8_t version, const std::vector<uint8_t> &bytes);
+// The BLOCK_NUMBER entries of a block text file, in file order (the C API has no call that
+// lists them).
+std::vector<uint16_t> block_numbers_in_file(const std::string &file);
+
+} // namespace qvx_tool

@@ -1,0 +1,144 @@
+// qvx: the station's command line to a phone on a serial cable, or to the simulated phone.
+#include "commands.h"
+#include "progress.h"
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <iostream>
+#include <optional>
+
+using namespace qvx_tool;
+
+int main(int argc, char **argv) {
+    GlobalOptions options;
+    CLI::App app{"qvx: service a GSM phone on a serial cable through the qvx library.\n"
+                 "Choose the port with --port N (0-9, COM1-COM10) or --sim for the simulated phone;\n"
+                 "without either the stored ComPort and Baudrate are used."};
+    app.require_subcommand(1);
+    app.fallthrough();
+    auto *port_option = app.add_option("--port", options.port, "port index 0-9, or COM1-COM10");
+    auto *sim_option = app.add_flag("--sim", options.sim, "the simulated phone (a sim:fast port, virtual time)");
+    port_option->excludes(sim_option);
+    app.add_option("--sim-profile", options.sim_profile,
+                   "starting state of the simulated phone: service (default), off, running, blank")
+        ->needs(sim_option);
+    app.add_option("--baud", options.baud, "line speed (default: the stored Baudrate, or 115200)");
+    app.add_option("--trace", options.trace, "write the communication trace to FILE");
+    app.add_flag("--json", options.json, "print one JSON object with the command's facts");
+    app.add_flag("--quiet", options.quiet, "print only the output the command exists for, and errors");
+
+    std::string name;
+    std::function<void(Context &)> action;
+    // Each leaf command names itself and says what it does once the line has parsed.
+    auto leaf = [&](CLI::App *parent, const std::string &command, const std::string &full_name,
+                    const std::string &help, std::function<void(Context &)> run) {
+        CLI::App *sub = parent->add_subcommand(command, help);
+        sub->callback([&, full_name, run] {
+            name = full_name;
+            action = run;
+        });
+        return sub;
+    };
+
+    leaf(&app, "ports", "ports", "the configured ports and where they point", cmd_ports);
+    leaf(&app, "ping", "ping", "ask the phone whether it answers QVX", cmd_ping);
+    leaf(&app, "info", "info", "what the library can tell about itself and the phone", cmd_info);
+
+    std::string address, length, hex, file, store, id, version, block, at_command, baud;
+    bool plain = false, tunnelled = false;
+    auto *peek = leaf(&app, "peek", "peek", "read phone memory: hex dump, or raw bytes to a file",
+                      [&](Context &c) { cmd_peek(c, address, length, file); });
+    peek->add_option("ADDR", address, "start address")->required();
+    peek->add_option("LEN", length, "number of bytes")->required();
+    peek->add_option("-o,--output", file, "write the raw bytes to FILE");
+
+    auto *poke = leaf(&app, "poke", "poke", "write phone memory from hex bytes or a file",
+                      [&](Context &c) { cmd_poke(c, address, hex, file); });
+    poke->add_option("ADDR", address, "start address")->required();
+    auto *poke_hex = poke->add_option("HEX", hex, "bytes, such as \"01 02 ff\"");
+    auto *poke_file = poke->add_option("-i,--input", file, "take the bytes from FILE");
+    poke_hex->excludes(poke_file);
+    poke->require_option(2);
+
+    CLI::App *blocks = app.add_subcommand("blocks", "the phone's block stores eelite and eefull");
+    blocks->require_subcommand(1);
+    auto store_argument = [&](CLI::App *sub) {
+        sub->add_option("STORE", store, "eelite or eefull")->required();
+    };
+    auto *b_export = leaf(blocks, "export", "blocks export", "back up every block of a store to a block text file",
+                          [&](Context &c) { cmd_blocks_export(c, parse_store(store), file); });
+    store_argument(b_export);
+    b_export->add_option("FILE", file, "block text file to write")->required();
+    auto *b_ls = leaf(blocks, "ls", "blocks ls", "list the blocks of a store",
+                      [&](Context &c) { cmd_blocks_ls(c, parse_store(store)); });
+    store_argument(b_ls);
+    auto *b_get = leaf(blocks, "get", "blocks get", "read one block: hex dump, or a block text file",
+                       [&](Context &c) { cmd_blocks_get(c, parse_store(store), id, file); });
+    store_argument(b_get);
+    b_get->add_option("ID", id, "block identifier")->required();
+    b_get->add_option("-o,--output", file, "write the block to FILE in the block text format");
+    auto *b_put = leaf(blocks, "put", "blocks put", "write one block from hex bytes",
+                       [&](Context &c) { cmd_blocks_put(c, parse_store(store), id, hex, version); });
+    store_argument(b_put);
+    b_put->add_option("ID", id, "block identifier")->required();
+    b_put->add_option("HEX", hex, "the block's bytes")->required();
+    b_put->add_option("--version", version, "block version (default: the block's own, or 0)");
+    auto *b_rm = leaf(blocks, "rm", "blocks rm", "delete one block",
+                      [&](Context &c) { cmd_blocks_rm(c, parse_store(store), id); });
+    store_argument(b_rm);
+    b_rm->add_option("ID", id, "block identifier")->required();
+
+    CLI::App *ees = app.add_subcommand("ees", "the library's EES store in phone flash");
+    ees->require_subcommand(1);
+    leaf(ees, "init", "ees init", "open the store, formatting an erased area", cmd_ees_init);
+    leaf(ees, "ls", "ees ls", "list the store's blocks", cmd_ees_ls);
+    auto *e_get = leaf(ees, "get", "ees get", "read a block: hex dump, or raw bytes to a file",
+                       [&](Context &c) { cmd_ees_get(c, block, file); });
+    e_get->add_option("BLOCK", block, "logical block 0-99")->required();
+    e_get->add_option("-o,--output", file, "write the raw bytes to FILE");
+    auto *e_put = leaf(ees, "put", "ees put", "write a block from hex bytes or a file",
+                       [&](Context &c) { cmd_ees_put(c, block, hex, file); });
+    e_put->add_option("BLOCK", block, "logical block 0-99")->required();
+    auto *e_hex = e_put->add_option("HEX", hex, "the block's bytes");
+    auto *e_file = e_put->add_option("-i,--input", file, "take the bytes from FILE");
+    e_hex->excludes(e_file);
+    e_put->require_option(2);
+    auto *e_rm = leaf(ees, "rm", "ees rm", "delete a block", [&](Context &c) { cmd_ees_rm(c, block); });
+    e_rm->add_option("BLOCK", block, "logical block 0-99")->required();
+
+    auto *at = leaf(&app, "at", "at", "run an AT command (plain or tunnelled, by the phone's mode)",
+                    [&](Context &c) { cmd_at(c, at_command, plain, tunnelled); });
+    at->add_option("COMMAND", at_command, "such as \"AT+CGSN\"")->required();
+    auto *at_plain = at->add_flag("--plain", plain, "send it as plain text on the line");
+    auto *at_tunnel = at->add_flag("--tunnelled", tunnelled, "send it in QVX frames");
+    at_plain->excludes(at_tunnel);
+
+    auto *bootcore = leaf(&app, "bootcore", "bootcore", "check the boot core against a signature file",
+                          [&](Context &c) { cmd_bootcore(c, file); });
+    bootcore->add_option("SIGFILE", file, "the phone software's signature file")->required();
+    auto *speed = leaf(&app, "speed", "speed", "negotiate a new line speed with the phone",
+                       [&](Context &c) { cmd_speed(c, baud); });
+    speed->add_option("BAUD", baud, "the new line speed")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        const int status = app.exit(e);
+        return status == 0 ? 0 : 2;
+    }
+
+    if (options.sim_profile == "service") options.sim_profile.clear();
+
+    Report report(name, options.json, options.quiet);
+    Progress::enable(!options.quiet);
+    try {
+        std::optional<SimulatedPortSettings> simulated;
+        if (options.sim) simulated.emplace(options.sim_profile);
+        Context context(options, report);
+        action(context);
+    } catch (const Failure &failure) {
+        return report.fail(failure);
+    }
+    return report.succeed();
+}
