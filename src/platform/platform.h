@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,11 @@ bool write(const std::string &key, const std::string &name, const Value &value);
 std::optional<std::string> port_mapping(const std::string &port_name);
 
 } // namespace settings
+
+// ---- Files ------------------------------------------------------------------------------
+// Creates a file for writing (replacing one of that name) that nobody else can open while it
+// is open on Windows; POSIX has no such sharing mode. nullptr when it cannot be created.
+std::FILE *create_unshared_file(const char *name);
 
 // ---- Notices ------------------------------------------------------------------------------
 // A modal message box with an OK button and the stop icon; returns the button's identifier

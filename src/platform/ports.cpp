@@ -146,6 +146,13 @@ std::string default_device(const std::string &port_name) {
 #endif
 }
 
+// The same on every platform: the "Ports" subkey's string value named after the port.
+std::optional<std::string> settings::port_mapping(const std::string &port_name) {
+    auto v = settings::read("QVX_Library\\Ports", port_name);
+    if (v && v->kind == settings::Kind::string) return v->text;
+    return std::nullopt;
+}
+
 void reset_ports_for_tests() {
     PortTable &t = table();
     for (auto &entry : t.lines) entry.second->close();

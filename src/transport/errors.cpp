@@ -5,6 +5,7 @@
 #include "core/reset.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/version.h"
 
 #include <array>
 
@@ -127,8 +128,8 @@ constexpr const char *ht09_keypad_text = "WGetHT09Keypad";
 constexpr const char *unknown_error_text = "Unknown error number";
 constexpr const char *unknown_function_text = "Unknown function identifier";
 
-constexpr const char *version_text = "QVX 95 Library V4.72 EGold";
-constexpr const char *copyright_text = "Copyright (c) 2004-2026 the qvx developers";
+constexpr const char *version_text = QVX_VERSION_TEXT;
+constexpr const char *copyright_text = QVX_COPYRIGHT_TEXT;
 
 // Product names for the hardware identifiers the library knows; the chip parts are the
 // phones' own.

@@ -141,7 +141,7 @@ extern "C" QVX_API int32_t QVX_CALL WComStartDebugging(QvxHandle handle, const c
         set_error(fid::WComOpen, err::device_in_use);
         return 0;
     }
-    std::FILE *file = file_name ? std::fopen(file_name, "wb") : nullptr;
+    std::FILE *file = file_name ? platform::create_unshared_file(file_name) : nullptr;
     if (!file) {
         set_error(fid::WComOpen, err::open_failed);
         return 0;

@@ -55,6 +55,7 @@ TEST_F(ErrorTextTest, EveryTableEntryHasText) {
         EXPECT_EQ(copied(WComGetErrorFunction, error_word(i, 0)).rfind("W", 0), 0u) << i;
 }
 
+#if !defined(_WIN32) // Windows shows a message box (tests/platform/win32_notice_test.cpp)
 TEST_F(ErrorTextTest, PrintLastErrorWritesCaptionAndTextToStandardError) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(WComPrintLastError(nullptr), 0);
@@ -65,6 +66,7 @@ TEST_F(ErrorTextTest, PrintLastErrorWritesCaptionAndTextToStandardError) {
     EXPECT_EQ(WComPrintLastError(nullptr), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WComRead: No QVX header received\n");
 }
+#endif
 
 TEST_F(ErrorTextTest, LibraryIdentity) {
     char b[80];

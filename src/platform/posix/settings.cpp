@@ -16,10 +16,5 @@ std::optional<Value> read(const std::string &key, const std::string &name) {
 bool write(const std::string &key, const std::string &name, const Value &value) {
     return settings_file::write(settings_file::default_path(), key, name, value);
 }
-std::optional<std::string> port_mapping(const std::string &port_name) {
-    auto v = read("QVX_Library\\Ports", port_name);
-    if (v && v->kind == Kind::string) return v->text;
-    return std::nullopt;
-}
 
 } // namespace qvx::platform::settings

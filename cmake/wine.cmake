@@ -1,0 +1,22 @@
+# Windows programs of a cross-build run under wine: CTest starts every test through the
+# launcher made here (CMAKE_CROSSCOMPILING_EMULATOR), with its own prefix in the build tree.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(QVX_WINEARCH win64)
+  find_program(QVX_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+  find_program(QVX_WINE NAMES wine64)
+else()
+  set(QVX_WINEARCH win32)
+  # Debian's 32-bit loader (package wine32, i386); the wine script would pick it too.
+  find_program(QVX_WINE NAMES wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
+endif()
+
+if(QVX_WINE)
+  set(QVX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+  message(STATUS "Windows programs run under ${QVX_WINE} (${QVX_WINEARCH})")
+else()
+  message(STATUS "No wine for ${QVX_WINEARCH}: the Windows tests are built but not registered")
+endif()
