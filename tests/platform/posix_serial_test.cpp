@@ -1,4 +1,5 @@
 // The POSIX serial layer on a real pseudo-terminal pair: the few tests that wait for real.
+#if !defined(_WIN32) // the POSIX layer; Windows has tests/platform/win32_*_test.cpp
 #include "support/library_test.h"
 #include "transport/errors.h"
 
@@ -153,3 +154,5 @@ TEST_F(PtyTest, MadeUpHandleNeverReachesAFileDescriptor) {
 
 } // namespace
 } // namespace qvx::testing
+
+#endif

@@ -144,14 +144,14 @@ TEST_F(SettingsFileTest, LocationFallsBackToXdgThenHome) {
     const char *old_xdg = std::getenv("XDG_CONFIG_HOME");
     const char *old_home = std::getenv("HOME");
     const std::string saved_xdg = old_xdg ? old_xdg : "", saved_home = old_home ? old_home : "";
-    ::setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir / "xdg").string().c_str(), 1);
     EXPECT_EQ(platform::settings_file::default_path(), (dir / "xdg" / "qvx" / "settings.reg").string());
     Value v;
     v.kind = Kind::dword;
     ASSERT_TRUE(settings::write("QVX_Library", "Baudrate", v)); // makes the folders
     EXPECT_TRUE(fs::exists(dir / "xdg" / "qvx" / "settings.reg"));
     ::unsetenv("XDG_CONFIG_HOME");
-    ::setenv("HOME", dir.c_str(), 1);
+    ::setenv("HOME", dir.string().c_str(), 1);
     EXPECT_EQ(platform::settings_file::default_path(), (dir / ".config" / "qvx" / "settings.reg").string());
     if (old_xdg) ::setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
     if (old_home) ::setenv("HOME", saved_home.c_str(), 1); else ::unsetenv("HOME");

@@ -15,6 +15,12 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+// POSIX's environment calls, so that tests which set $QVX_SETTINGS run on Windows as well.
+int setenv(const char *name, const char *value, int overwrite);
+int unsetenv(const char *name);
+#endif
+
 namespace qvx::testing {
 
 using Bytes = std::vector<uint8_t>;

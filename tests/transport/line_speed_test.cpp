@@ -1,6 +1,7 @@
 #include "sim/services/memory/phone_memory.h"
 #include "sim/services/transport/line_speed.h"
 #include "support/library_test.h"
+#include "support/notice_capture.h"
 #include "transport/errors.h"
 
 #include <cstdlib>
@@ -140,9 +141,9 @@ TEST_F(NegotiationTest, CardTwoUsesItsOwnPortSpeedAndPhoneCode) {
 
 TEST_F(NegotiationTest, MissingCardTypeTellsTheUserAndSendsNothing) {
     ASSERT_EQ(WComWriteRegistry(0, 115200), 1);
-    ::testing::internal::CaptureStderr();
+    NoticeCapture notices;
     EXPECT_EQ(WMobileComConfigure(h, 115200, 203000), 0);
-    const std::string shown = ::testing::internal::GetCapturedStderr();
+    const std::string shown = notices.text();
     EXPECT_EQ(shown, "QVX configuration error: You haven't yet configured your type of serial "
                      "card.\nPlease run the 'linecfg' tool and select the type of serial card "
                      "you are using in this PC.\nBaudrates above 115200 baud are not available "
