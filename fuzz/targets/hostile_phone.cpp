@@ -140,6 +140,49 @@ const Reader readers[] = {
         static constexpr uint32_t speeds[] = {57600, 115200, 230400, 460800, 921600};
         WConfigureRequest(h, speeds[in.ConsumeIntegralInRange<size_t>(0, 4)]);
     },
+    [](QvxHandle h, FuzzedDataProvider &in) {
+        // A small backup restored: two blocks, each written, read back and compared.
+        static const char text[] = "BLOCK_NUMBER = 7\nBLOCK_SIZE = 3\nBLOCK_VERSION = 1\n"
+                                   "DATA_BYTES = 1 2 3\nBLOCK_NUMBER = 5011\nBLOCK_SIZE = 2\n"
+                                   "DATA_BYTES = 9 8\n";
+        std::FILE *file = std::tmpfile();
+        if (!file) return;
+        std::fputs(text, file);
+        std::rewind(file);
+        if (in.ConsumeBool())
+            WComWriteFromFileToEefull(h, file, nullptr);
+        else
+            WComWriteFromFileToEelite(h, file, nullptr);
+        std::fclose(file);
+    },
+    [](QvxHandle h, FuzzedDataProvider &in) {
+        int32_t answer = 0;
+        if (in.ConsumeBool())
+            WTestServiceMode(h, &answer);
+        else
+            WTestQVXSecurityMode(h, &answer);
+    },
+    [](QvxHandle h, FuzzedDataProvider &) {
+        uint32_t operating = 0, talk = 0;
+        WReadOperateAndTalkTime(h, &operating, &talk);
+    },
+    [](QvxHandle h, FuzzedDataProvider &) {
+        fuzz::GuardedBuffer block(64);
+        WSUCCheckAbort(h, block.data());
+    },
+    [](QvxHandle h, FuzzedDataProvider &) {
+        const int32_t delay = WSendOpenSecurityStringwithDelayValue(h, "open");
+        fuzz::require(delay >= -1 && delay <= 255, "the delay value is a byte, 1 or -1");
+    },
+    [](QvxHandle h, FuzzedDataProvider &in) { SetCpuSpeed(h, in.ConsumeIntegral<uint8_t>()); },
+    [](QvxHandle h, FuzzedDataProvider &in) {
+        // The entries that find the phone already in service mode check it with frames.
+        const int32_t flush = in.ConsumeBool();
+        if (in.ConsumeBool())
+            WInitServiceModeFast(h, flush, 0);
+        else
+            WSetComQVXMode(h);
+    },
 };
 constexpr size_t reader_count = sizeof readers / sizeof readers[0];
 
