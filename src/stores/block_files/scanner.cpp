@@ -45,9 +45,12 @@ bool is_hex_digit(int c) {
 bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool is_single(int c) { return c == '=' || c == ',' || c == ':' || c == '{' || c == '}'; }
 
+// Every character of a file passes here: the first letter turns most lexemes away before
+// any comparison of the rest.
 bool keyword_prefix(std::string_view lexeme) {
     for (const Keyword &k : keywords)
-        if (k.spelling.size() >= lexeme.size() && k.spelling.substr(0, lexeme.size()) == lexeme)
+        if (k.spelling[0] == lexeme[0] && k.spelling.size() >= lexeme.size() &&
+            k.spelling.substr(0, lexeme.size()) == lexeme)
             return true;
     return false;
 }
@@ -144,25 +147,29 @@ int32_t saturated_value(const std::string &digits, int base) {
 }
 
 int Scanner::peek(size_t i) {
-    while (pending_.size() <= i) {
-        const int c = std::getc(in_);
-        if (c == EOF) {
-            if (std::ferror(in_)) read_failed_ = true;
-            return EOF;
+    // The file is read to its end anyway: take it in chunks rather than a character a call.
+    while (pending_.size() - head_ <= i) {
+        if (at_end_) return EOF;
+        if (head_ > 0 && head_ >= pending_.size() / 2) {
+            pending_.erase(0, head_);
+            head_ = 0;
         }
-        pending_.push_back(c);
+        char chunk[65536];
+        const size_t n = std::fread(chunk, 1, sizeof chunk, in_);
+        pending_.append(chunk, n);
+        if (n < sizeof chunk) {
+            at_end_ = true;
+            if (std::ferror(in_)) read_failed_ = true;
+        }
     }
-    return pending_[i];
+    return static_cast<unsigned char>(pending_[head_ + i]);
 }
 
 void Scanner::take(size_t n) {
-    lexeme_.clear();
-    for (size_t i = 0; i < n; ++i) {
-        const char c = static_cast<char>(pending_.front());
-        pending_.pop_front();
-        lexeme_ += c;
+    lexeme_.assign(pending_, head_, n);
+    head_ += n;
+    for (char c : lexeme_)
         if (c == '\n') ++line_;
-    }
 }
 
 Token Scanner::next() {
@@ -173,13 +180,13 @@ Token Scanner::next() {
         }
         // Walk the automaton as far as it goes; the longest accepted prefix is the token,
         // and a lone character nothing else accepts is an unknown character.
-        std::string walked;
         State state = State::start;
         size_t length = 1;
         Kind kind = Kind::unknown;
         for (size_t i = 0;; ++i) {
             const int c = peek(i);
-            if (c != EOF) walked += static_cast<char>(c);
+            // The characters walked so far, c included (a view: peek may move the buffer).
+            const std::string_view walked(pending_.data() + head_, c == EOF ? i : i + 1);
             state = step(state, c, walked);
             if (state == State::dead) break;
             if (const Kind k = accepts(state, walked); k != Kind::none) {

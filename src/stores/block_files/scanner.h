@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <string>
 
 namespace qvx::block_files {
@@ -48,7 +47,9 @@ class Scanner {
 
     std::FILE *in_;
     Streams streams_;
-    std::deque<int> pending_; // characters read but not yet part of a token
+    std::string pending_;     // characters read; those from head_ on are not yet part of a token
+    size_t head_ = 0;
+    bool at_end_ = false;     // the file has nothing more to give
     std::string lexeme_;      // the characters of the token being taken
     int line_ = 1;
     int token_line_ = 1;

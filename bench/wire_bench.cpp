@@ -1,0 +1,211 @@
+// Wire efficiency on the simulated phone's virtual clock: the protocol's lower bound for an
+// operation (its bytes at the line's byte time, the phone's turnaround before each answer,
+// the waits the behaviour prescribes and the phone's own work) against the virtual time the
+// operation took. What is left over is time the library spent waiting for nothing.
+#include "bench_support.h"
+
+#include "core/reset.h"
+#include "qvx/qvx.h"
+#include "sim/services/connection/lifecycle.h"
+#include "sim/services/dsp_sensors/dsp_model.h"
+#include "sim/services/stores/block_stores.h"
+#include "sim/sim.h"
+#include "stores/block_files/writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvx::bench {
+namespace {
+
+// The metered simulated line also adds up the line time of every byte each way, at the
+// settings the line has when the bytes pass, and counts the phone's answers (the first bytes
+// read after a write), each of which waited one turnaround.
+struct WireMeter : Meter {
+    int64_t line_ns = 0;
+    size_t answers = 0;
+};
+
+class WireLine final : public platform::Line {
+  public:
+    WireLine(std::unique_ptr<platform::Line> inner, WireMeter &meter)
+        : inner_(metered(std::move(inner), meter)), meter_(meter) {}
+    bool apply(const platform::LineSettings &s) override {
+        if (!inner_->apply(s)) return false;
+        uart_ = {s.baud_rate, s.parity};
+        return true;
+    }
+    bool current_baud_rate(uint32_t &b) override { return inner_->current_baud_rate(b); }
+    bool set_timeouts(uint32_t r, uint32_t w) override { return inner_->set_timeouts(r, w); }
+    bool read(uint8_t *buffer, size_t n, size_t &got) override {
+        const bool ok = inner_->read(buffer, n, got);
+        meter_.line_ns += static_cast<int64_t>(got) * sim::byte_time(uart_);
+        if (got && awaiting_answer_) {
+            ++meter_.answers;
+            awaiting_answer_ = false;
+        }
+        return ok;
+    }
+    bool write(const uint8_t *b, size_t n, size_t &w) override {
+        const bool ok = inner_->write(b, n, w);
+        meter_.line_ns += static_cast<int64_t>(w) * sim::byte_time(uart_);
+        awaiting_answer_ = true;
+        return ok;
+    }
+    bool set_rts(bool h) override { return inner_->set_rts(h); }
+    bool set_dtr(bool h) override { return inner_->set_dtr(h); }
+    bool purge() override { return inner_->purge(); }
+    bool clear_errors() override { return inner_->clear_errors(); }
+    bool close() override { return inner_->close(); }
+    void sleep_ms(uint32_t ms) override { inner_->sleep_ms(ms); }
+    uint64_t monotonic_ms() override { return inner_->monotonic_ms(); }
+    uint64_t counter() override { return inner_->counter(); }
+    uint64_t counter_frequency() override { return inner_->counter_frequency(); }
+
+  private:
+    std::unique_ptr<platform::Line> inner_;
+    WireMeter &meter_;
+    sim::UartSettings uart_;
+    bool awaiting_answer_ = false;
+};
+
+struct Operation {
+    // Puts the phone (and the port) in the state the operation starts from.
+    std::function<void(sim::Phone &, QvxHandle)> prepare = [](sim::Phone &, QvxHandle) {};
+    std::function<bool(QvxHandle)> run;
+    // The phone's own work the operation has to wait for (loading a program, starting up).
+    std::function<int64_t(sim::Phone &)> phone_work_ns = [](sim::Phone &) { return int64_t{0}; };
+    // Waits the behaviour prescribes that are not sleeps: the time-outs it must wait out.
+    std::string prescribed_note;
+};
+
+void wire_efficiency(benchmark::State &state, uint32_t baud, const Operation &op) {
+    double ratio = 0, took_ms = 0, bound_ms = 0, timed_out_ms = 0;
+    std::string time_outs;
+    for (auto _ : state) {
+        reset_library_state();
+        auto phone = std::make_shared<sim::Phone>();
+        phone->listen(baud);
+        phone->state<sim::connection::Lifecycle>().software_uart = {baud, 0};
+        WireMeter meter;
+        sim::plug_line("COM1", [&] { return std::make_unique<WireLine>(sim::make_line(phone), meter); });
+        const QvxHandle h = WComOpen(0, baud);
+        op.prepare(*phone, h);
+        if (std::getenv("QVX_BENCH_TRACE")) WComStartDebugging(h, std::getenv("QVX_BENCH_TRACE"));
+        meter = {};
+        const sim::Time started = phone->clock().now();
+        if (!op.run(h)) {
+            state.SkipWithError("the operation failed");
+            break;
+        }
+        const double took = static_cast<double>(phone->clock().now() - started);
+        const double bound = static_cast<double>(meter.line_ns) +
+                             static_cast<double>(meter.answers) * static_cast<double>(phone->turnaround) +
+                             static_cast<double>(meter.slept_ns) + static_cast<double>(op.phone_work_ns(*phone));
+        ratio = bound / took;
+        took_ms = took / 1e6;
+        bound_ms = bound / 1e6;
+        timed_out_ms = static_cast<double>(meter.timed_out_ns) / 1e6;
+        time_outs.clear();
+        for (int64_t t : meter.time_outs_ns) {
+            char one[24];
+            std::snprintf(one, sizeof one, "%s%.1f", time_outs.empty() ? "" : " + ", static_cast<double>(t) / 1e6);
+            time_outs += one;
+        }
+        state.counters["answers"] = static_cast<double>(meter.answers);
+        state.counters["slept_ms"] = static_cast<double>(meter.slept_ns) / 1e6;
+        WComClose(h);
+        reset_library_state();
+    }
+    if (state.error_occurred()) return;
+    state.counters["virtual_ms"] = took_ms;
+    state.counters["bound_ms"] = bound_ms;
+    state.counters["timed_out_ms"] = timed_out_ms;
+    char note[400];
+    std::snprintf(note, sizeof note, "%.1f ms virtual, bound %.1f ms; time-outs waited out: %s%s%s", took_ms,
+                  bound_ms, time_outs.empty() ? "none" : (time_outs + " ms").c_str(),
+                  op.prescribed_note.empty() ? "" : "; ", op.prescribed_note.c_str());
+    report_row(state, ratio, "", ">= 0.99", ratio >= 0.99, note);
+}
+
+constexpr uint32_t ram = 0x400000;
+constexpr uint32_t kib64 = 64 * 1024;
+
+std::vector<uint8_t> counting(size_t n) {
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + 3);
+    return b;
+}
+
+const Operation peek_64k{.run = [](QvxHandle h) {
+    static std::vector<uint8_t> buffer(kib64);
+    return WPeekMemory(h, ram, ram + kib64, buffer.data()) != 0;
+}};
+
+const Operation poke_64k{.run = [](QvxHandle h) {
+    static const std::vector<uint8_t> data = counting(kib64);
+    return WPokeMemory(h, ram, ram + kib64, data.data()) != 0;
+}};
+
+const Operation eelite_2k{.run = [](QvxHandle h) {
+    static const std::vector<uint8_t> data = counting(2048);
+    static std::vector<uint8_t> buffer(65535);
+    uint16_t size = 0;
+    uint8_t version = 0;
+    return WWriteEeliteBlock(h, 300, 2048, 1, data.data()) &&
+           WReadEeliteBlock(h, 300, &size, &version, buffer.data()) && size == 2048;
+}};
+
+int64_t dsp_load(sim::Phone &p) { return p.state<sim::DspModel>().load_time; }
+
+const Operation boot_dsp{.run = [](QvxHandle h) { return WBootDSP(h, DSP_VP0_Len, DSP_VP0_Prog) != 0; },
+                         .phone_work_ns = dsp_load};
+
+// A backup of 200 blocks of 64 bytes, as the export writes it.
+std::FILE *backup_of_200_blocks() {
+    std::FILE *f = std::tmpfile();
+    const std::vector<uint8_t> content = counting(64);
+    for (uint16_t id = 0; id < 200; ++id) block_files::write_block(f, static_cast<uint16_t>(100 + id), 64, 1, content.data());
+    std::rewind(f);
+    return f;
+}
+
+const Operation import_200{.run = [](QvxHandle h) {
+    std::FILE *f = backup_of_200_blocks();
+    const bool ok = WComWriteFromFileToEelite(h, f, nullptr) == 1;
+    std::fclose(f);
+    return ok;
+}};
+
+const Operation boot_route{
+    .prepare = [](sim::Phone &p, QvxHandle) { sim::connection::power_off(p); },
+    .run = [](QvxHandle h) { return WInitServiceMode(h, 0, 0) != 0; },
+    // The software starts while the library makes its prescribed pause after the boot block
+    // (100 ms) and puts the parity back (10 ms): only the rest of the start-up is extra.
+    .phone_work_ns =
+        [](sim::Phone &p) {
+            return p.state<sim::connection::Lifecycle>().rom.startup - sim::from_ms(110) + dsp_load(p);
+        },
+    .prescribed_note = "the first ping goes out while the software still starts and waits out the "
+                       "port's time-out in 50-ms steps, as the ping prescribes; the 20-ms time-out is "
+                       "the first acknowledgement wait while the boot block is still on the line"};
+
+} // namespace
+
+BENCHMARK_CAPTURE(wire_efficiency, peek_64KiB_115200, 115200u, peek_64k)->Iterations(1);
+BENCHMARK_CAPTURE(wire_efficiency, peek_64KiB_460800, 460800u, peek_64k)->Iterations(1);
+BENCHMARK_CAPTURE(wire_efficiency, poke_64KiB_115200, 115200u, poke_64k)->Iterations(1);
+BENCHMARK_CAPTURE(wire_efficiency, poke_64KiB_460800, 460800u, poke_64k)->Iterations(1);
+BENCHMARK_CAPTURE(wire_efficiency, eelite_2KiB_write_read_115200, 115200u, eelite_2k)->Iterations(1);
+BENCHMARK_CAPTURE(wire_efficiency, eelite_2KiB_write_read_460800, 460800u, eelite_2k)->Iterations(1);
+BENCHMARK_CAPTURE(wire_efficiency, boot_dsp_2524_bytes_115200, 115200u, boot_dsp)->Iterations(1);
+BENCHMARK_CAPTURE(wire_efficiency, boot_dsp_2524_bytes_460800, 460800u, boot_dsp)->Iterations(1);
+BENCHMARK_CAPTURE(wire_efficiency, import_200_blocks_115200, 115200u, import_200)->Iterations(1);
+BENCHMARK_CAPTURE(wire_efficiency, import_200_blocks_460800, 460800u, import_200)->Iterations(1);
+BENCHMARK_CAPTURE(wire_efficiency, boot_route_entry_115200, 115200u, boot_route)->Iterations(1);
+BENCHMARK_CAPTURE(wire_efficiency, boot_route_entry_460800, 460800u, boot_route)->Iterations(1);
+
+} // namespace qvx::bench
