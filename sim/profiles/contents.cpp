@@ -91,6 +91,13 @@ void load_memory(Phone &phone) {
     const std::string header = std::string("QVXSW ") + factory_software_version;
     memory.write(PhoneMemory::flash_start, std::vector<uint8_t>(header.begin(), header.end()));
     memory.write_u32(PhoneMemory::flash_start + 0x20, 0x000E4000);
+    // The software information record: its version text, and the speech group at +0x60.
+    const std::string version = std::string("SW ") + factory_software_version;
+    memory.write(memory.software_record, std::vector<uint8_t>(version.begin(), version.end()));
+    const std::string speech_group = factory_speech_group;
+    std::vector<uint8_t> group(speech_group.begin(), speech_group.end());
+    group.resize(16, 0x00);
+    memory.write(memory.software_record + 0x60, group);
     // Some of the software's working data in external RAM.
     memory.write(PhoneMemory::external_ram_start, calibration_bytes(0xE000, 256));
 }

@@ -55,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"ees", "ls"}, {{"blocks", json::parse(R"([{"block":1,"length":17},{"block":7,"length":19}])")}}},
         CommandCase{{"ees", "get", "7"}, {{"length", 19}, {"data", "43414c20323032342d30332d30372050415353"}}},
         CommandCase{{"at", "AT+CGSN"}, {{"channel", "tunnelled"}, {"lines", {"351234567890124"}}, {"result", "OK"}}},
+        CommandCase{{"connect"}, {{"route", "none"}, {"service_mode", true}}},
+        CommandCase{{"--sim-profile", "off", "connect"}, {{"route", "boot"}, {"service_mode", true}}},
+        CommandCase{{"--sim-profile", "running", "connect"}, {{"route", "at"}, {"service_mode", false}}},
         CommandCase{{"--sim-profile", "running", "at", "AT+CGMR"},
                     {{"channel", "plain"}, {"lines", {"04.72.00"}}, {"result", "OK"}}}));
 
@@ -78,6 +81,53 @@ TEST(Tool, ExportWritesTheBlockTextFormatAndCountsTheBlocks) {
     EXPECT_EQ(text, "\n\nBLOCK_NUMBER = 5066\nBLOCK_SIZE   = 1\nBLOCK_VERSION = 0\nDATA_BYTES   = \n\n0x01 ");
 }
 
+// The main job: from a switched-off phone to a verified restore and an EES record.
+TEST(Tool, SessionRunsFromPowerOffToAVerifiedRestore) {
+    const std::string dir = scratch_file("backups");
+    const ToolRun run = run_qvx({"--sim", "--json", "session", "--backup-dir", dir});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const json o = run.json();
+    expect_subset(json{{"service_mode", true}, {"dsp_firmware_version", 0x0412}, {"operating_time", 18250},
+                       {"talk_time", 4721}, {"speech_group", "EU-FR-EFR 07"}, {"changed_block", 1},
+                       {"restored_blocks", 17}, {"verified", true}, {"ees_block", 42}, {"baud", 115200}},
+                  o);
+    EXPECT_EQ(o["backups"]["eelite"]["blocks"], 17);
+    EXPECT_EQ(o["backups"]["eefull"]["blocks"], 8);
+    // The boot ROM's start-up alone is 200 ms of the port's virtual clock.
+    EXPECT_GT(o["wire_ms"].get<int64_t>(), 200);
+
+    const ToolRun text = run_qvx({"--sim", "session", "--backup-dir", dir});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("session complete: "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(" ms on the wire at 115200 baud\n"), std::string::npos) << text.out;
+}
+
+// What an import wrote, and which blocks of the file it did not, when the phone goes away
+// in the middle: forty requests are about ten blocks of the file's twenty.
+TEST(Tool, ImportNamesTheBlocksNotWrittenWhenThePhoneStopsAnswering) {
+    std::string file_text;
+    for (int id = 100; id < 120; ++id) {
+        file_text += "BLOCK_NUMBER = " + std::to_string(id) + "\nBLOCK_SIZE = 30\nBLOCK_VERSION = 1\nDATA_BYTES =";
+        for (int i = 0; i < 30; ++i) file_text += " " + std::to_string(i);
+        file_text += "\n";
+    }
+    const std::string file = scratch_file("twenty.txt", file_text);
+    const ToolRun run = run_qvx({"--sim", "--sim-profile", "dropout", "--json", "blocks", "import", "eelite", file});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const json o = run.json();
+    EXPECT_EQ(o["ok"], false);
+    const auto written = o["ids"].get<std::vector<int>>();
+    const auto not_written = o["not_written"].get<std::vector<int>>();
+    ASSERT_FALSE(written.empty());
+    ASSERT_FALSE(not_written.empty());
+    std::vector<int> all = written;
+    all.insert(all.end(), not_written.begin(), not_written.end());
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i) expected[i] = 100 + i;
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(o["failure"]["not_written"], o["not_written"]);
+}
+
 // A failing step exits non-zero and names the library's reason, in text and in JSON.
 struct FailureCase {
     std::string name;
@@ -96,13 +146,23 @@ TEST_P(ToolFailure, ExitsNonZeroWithTheReason) {
         c.settings.empty() ? "" : "QVX_SETTINGS=" + scratch_file("settings.reg", c.settings);
     std::vector<std::string> json_arguments = {"--json"};
     json_arguments.insert(json_arguments.end(), c.arguments.begin(), c.arguments.end());
+    // "@unparsable" stands for a block file whose data list has commas in it.
+    for (auto &a : json_arguments)
+        if (a == "@unparsable") a = scratch_file("bad.txt", "BLOCK_NUMBER = 5\nBLOCK_SIZE = 2\nDATA_BYTES = 1, 2\n");
     const ToolRun as_json = run_qvx(json_arguments, environment);
+    if (c.name == "FileDoesNotParse") {
+        EXPECT_EQ(as_json.json()["library_messages"].back(), "couldnt parse file");
+        EXPECT_EQ(as_json.json()["blocks_written"], 0);
+    }
     EXPECT_EQ(as_json.status, c.status) << as_json.out << as_json.err;
     const json object = as_json.json();
     EXPECT_EQ(object["ok"], false);
     expect_subset(c.failure, object["failure"]);
 
-    const ToolRun as_text = run_qvx(c.arguments, environment);
+    std::vector<std::string> text_arguments = c.arguments;
+    for (auto &a : text_arguments)
+        if (a == "@unparsable") a = scratch_file("bad.txt");
+    const ToolRun as_text = run_qvx(text_arguments, environment);
     EXPECT_EQ(as_text.status, c.status);
     EXPECT_NE(as_text.err.find(c.text_error), std::string::npos) << as_text.err;
 }
@@ -128,6 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"device", "/nonexistent/ttyQVX"}, {"error", "Could not open serial device"},
                      {"function", "WComOpen"}},
                     "opening COM3 (/nonexistent/ttyQVX) failed: Could not open serial device (in WComOpen)"},
+        FailureCase{"FileDoesNotParse", {"--sim", "blocks", "import", "eefull", "@unparsable"}, "", 1,
+                    {{"error", "the file does not parse (nothing was written)"}},
+                    "the file does not parse"},
+        FailureCase{"SessionOnARealPort", {"--port", "COM3", "session"}, missing_device_settings, 2,
+                    {{"error", "the session rewrites the phone's block stores; it runs on the simulated phone only"}},
+                    "qvx --sim session"},
         FailureCase{"NoPortChosen", {"ping"}, "", 2, {{"step", "choosing the port"}}, "use --port N"},
         FailureCase{"BadArgument", {"--sim", "peek", "zz", "4"}, "", 2, {{"step", "reading the arguments"}},
                     "address must be a number"}),

@@ -6,8 +6,10 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
+#include <unistd.h>
 
 namespace qvx_tool {
 namespace {
@@ -22,15 +24,16 @@ struct StoreCalls {
     int32_t(QVX_CALL *write)(QvxHandle, uint16_t, uint16_t, uint8_t, const uint8_t *);
     int32_t(QVX_CALL *remove)(QvxHandle, uint16_t);
     int32_t(QVX_CALL *to_file)(QvxHandle, FILE *, QvxProgress);
+    int32_t(QVX_CALL *from_file)(QvxHandle, FILE *, QvxProgress);
 };
 
 const StoreCalls &calls(Store store) {
     static const StoreCalls eelite{"eelite", 0, WGiveEeliteMaxBlockId, WGiveEeliteBlockVersionAndSize,
                                    WReadEeliteBlock, WWriteEeliteBlock, WDeleteEeliteDataBlock,
-                                   WComWriteUsedBlocksFromEeliteToFile};
+                                   WComWriteUsedBlocksFromEeliteToFile, WComWriteFromFileToEelite};
     static const StoreCalls eefull{"eefull", 5000, WGiveEefullMaxBlockId, WGiveEefullBlockVersionAndSize,
                                    WReadEefullBlock, WWriteEefullBlock, WDeleteEefullDataBlock,
-                                   WComWriteUsedBlocksFromEefullToFile};
+                                   WComWriteUsedBlocksFromEefullToFile, WComWriteFromFileToEefull};
     return store == Store::eelite ? eelite : eefull;
 }
 
@@ -38,13 +41,17 @@ const StoreCalls &calls(Store store) {
 struct BlockRun {
     Progress *bar = nullptr;
     std::vector<uint16_t> written;
+    bool count_blocks = false; // the bar counts blocks written, not identifiers passed
 };
 BlockRun *current_run = nullptr;
 
 void QVX_CALL on_block_written(uint16_t first, uint16_t last, uint16_t current) {
     if (!current_run) return;
     current_run->written.push_back(current);
-    if (current_run->bar && last >= first && current >= first)
+    if (!current_run->bar) return;
+    if (current_run->count_blocks)
+        current_run->bar->update(current_run->written.size());
+    else if (last >= first && current >= first)
         current_run->bar->update(static_cast<uint64_t>(current - first) + 1);
 }
 
@@ -63,6 +70,52 @@ class FileHandle {
 
   private:
     FILE *file_;
+};
+
+// The block-file reader reports on the standard streams; the tool keeps its own standard
+// output for its results, so it collects what the library says while a file is read.
+class LibraryMessages {
+  public:
+    LibraryMessages() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        if (!file_) return;
+        saved_out_ = dup(STDOUT_FILENO);
+        saved_err_ = dup(STDERR_FILENO);
+        dup2(fileno(file_), STDOUT_FILENO);
+        dup2(fileno(file_), STDERR_FILENO);
+    }
+    ~LibraryMessages() { restore(); }
+    std::vector<std::string> take() {
+        restore();
+        std::vector<std::string> lines;
+        if (!file_) return lines;
+        std::rewind(file_);
+        char line[512];
+        while (std::fgets(line, sizeof line, file_)) {
+            std::string text = line;
+            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+            if (!text.empty()) lines.push_back(text);
+        }
+        std::fclose(file_);
+        file_ = nullptr;
+        return lines;
+    }
+
+  private:
+    void restore() {
+        if (saved_out_ < 0) return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(saved_out_, STDOUT_FILENO);
+        dup2(saved_err_, STDERR_FILENO);
+        close(saved_out_);
+        close(saved_err_);
+        saved_out_ = saved_err_ = -1;
+    }
+    FILE *file_ = nullptr;
+    int saved_out_ = -1, saved_err_ = -1;
 };
 
 json block_json(const BlockInfo &b) { return {{"id", b.id}, {"size", b.size}, {"version", b.version}}; }
@@ -124,7 +177,7 @@ std::vector<uint16_t> export_blocks(Context &c, Store store, const std::string &
     const uint16_t highest = highest_block_id(c, store);
     FileHandle out(file, "w");
     Progress bar(std::string("exporting ") + s.name, highest >= s.first_id ? highest - s.first_id + 1u : 0u, "ids");
-    BlockRun run{&bar, {}};
+    BlockRun run{&bar, {}, false};
     current_run = &run;
     const int32_t ok = s.to_file(c.handle(), out.get(), on_block_written);
     current_run = nullptr;
@@ -132,6 +185,31 @@ std::vector<uint16_t> export_blocks(Context &c, Store store, const std::string &
     if (!out.close()) tool_failure("closing " + file, "the file did not take the text");
     if (!ok) store_failure(std::string("exporting ") + s.name + " to " + file);
     return run.written;
+}
+
+ImportResult import_blocks(Context &c, Store store, const std::string &file) {
+    const auto &s = calls(store);
+    ImportResult result;
+    result.in_file = block_numbers_in_file(file);
+    FileHandle in(file, "r");
+    Progress bar(std::string("importing ") + s.name, result.in_file.size(), "blocks");
+    BlockRun run{&bar, {}, true};
+    current_run = &run;
+    int32_t ok = 0;
+    {
+        LibraryMessages messages;
+        ok = s.from_file(c.handle(), in.get(), on_block_written);
+        result.messages = messages.take();
+    }
+    current_run = nullptr;
+    bar.update(run.written.size());
+    bar.finish();
+    result.ok = ok != 0;
+    result.written = run.written;
+    std::set<uint16_t> written(run.written.begin(), run.written.end()), listed;
+    for (uint16_t id : result.in_file)
+        if (!written.count(id) && listed.insert(id).second) result.not_written.push_back(id);
+    return result;
 }
 
 std::string block_text(uint16_t id, uint8_t version, const std::vector<uint8_t> &bytes) {
@@ -179,6 +257,36 @@ void cmd_blocks_export(Context &c, Store store, const std::string &file) {
     c.report.fact("file", file, "file");
     c.report.fact("blocks_written", written.size(), "blocks written");
     c.report.object()["ids"] = written;
+}
+
+void cmd_blocks_import(Context &c, Store store, const std::string &file) {
+    const ImportResult result = import_blocks(c, store, file);
+    auto &o = c.report.object();
+    o["store"] = store_name(store);
+    o["file"] = file;
+    o["blocks_written"] = result.written.size();
+    o["ids"] = result.written;
+    o["not_written"] = result.not_written;
+    o["library_messages"] = result.messages;
+    c.report.say("blocks written: " + std::to_string(result.written.size()) + " of " +
+                 std::to_string(result.in_file.size()));
+    if (!c.report.json_output())
+        for (const auto &m : result.messages) std::cerr << "library: " << m << '\n';
+    if (!result.not_written.empty()) {
+        std::string ids;
+        for (uint16_t id : result.not_written) ids += (ids.empty() ? "" : " ") + std::to_string(id);
+        c.report.say("not written: " + ids);
+    }
+    if (result.ok) return;
+    const std::string step = std::string("importing ") + file + " into " + store_name(store);
+    if (result.written.empty() && !result.parsed())
+        tool_failure(step, "the file does not parse (nothing was written)");
+    try {
+        library_failure(step);
+    } catch (Failure &f) {
+        f.detail["not_written"] = result.not_written;
+        throw;
+    }
 }
 
 void cmd_blocks_ls(Context &c, Store store) {

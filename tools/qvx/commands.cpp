@@ -91,6 +91,18 @@ void cmd_info(Context &c) {
     if (WGetComConfiguration(c.handle(), &baud)) c.report.fact("baud", baud, "line speed");
     if (!WPingMobile(c.handle())) library_failure("pinging the phone");
     c.report.fact("answers_ping", true, "phone", "answers QVX");
+    int32_t in_service = 0;
+    if (WTestServiceMode(c.handle(), &in_service))
+        c.report.fact("service_mode", in_service != 0, "service mode", in_service ? "yes" : "no");
+    uint32_t operating = 0, talk = 0;
+    if (WReadOperateAndTalkTime(c.handle(), &operating, &talk)) {
+        c.report.fact("operating_time", operating, "operating time");
+        c.report.fact("talk_time", talk, "talk time");
+    }
+    char speech[17] = {};
+    uint32_t speech_status = 0;
+    if (WGetSpeechGroupInfo(c.handle(), speech, &speech_status) && speech_status != 2)
+        c.report.fact("speech_group", speech, "speech group");
     uint16_t dsp = 0;
     if (WReadDSPFirmwareVersion(c.handle(), &dsp))
         c.report.fact("dsp_firmware_version", dsp, "DSP firmware version", hex4(dsp));

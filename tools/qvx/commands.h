@@ -41,6 +41,8 @@ void cmd_blocks_get(Context &c, Store store, const std::string &id, const std::s
 void cmd_blocks_put(Context &c, Store store, const std::string &id, const std::string &hex,
                     const std::string &version);
 void cmd_blocks_rm(Context &c, Store store, const std::string &id);
+void cmd_connect(Context &c, bool boot, bool at);
+void cmd_session(Context &c, const std::string &backup_dir);
 void cmd_ees_init(Context &c);
 void cmd_ees_ls(Context &c);
 void cmd_ees_get(Context &c, const std::string &block, const std::string &out_file);
@@ -67,6 +69,21 @@ void write_block(Context &c, Store store, uint16_t id, uint8_t version, const st
 // Every block of the store into a block text file; the identifiers written.
 std::vector<uint16_t> export_blocks(Context &c, Store store, const std::string &file);
 void ees_open(Context &c);
+
+struct ImportResult {
+    bool ok = false;
+    std::vector<uint16_t> in_file;     // BLOCK_NUMBER entries of the file, in order
+    std::vector<uint16_t> written;     // as the progress callback reported them
+    std::vector<uint16_t> not_written; // blocks of the file that were not written
+    std::vector<std::string> messages; // what the library's reader printed
+    bool parsed() const {
+        for (const auto &m : messages)
+            if (m.find("couldnt parse file") != std::string::npos) return false;
+        return true;
+    }
+};
+// Writes a block text file's blocks into the store (the library's restore).
+ImportResult import_blocks(Context &c, Store store, const std::string &file);
 
 // One block in the block text format, as the library's export writes it.
 std::string block_text(uint16_t id, uint8_t version, const std::vector<uint8_t> &bytes);

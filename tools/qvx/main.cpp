@@ -70,6 +70,10 @@ int main(int argc, char **argv) {
                           [&](Context &c) { cmd_blocks_export(c, parse_store(store), file); });
     store_argument(b_export);
     b_export->add_option("FILE", file, "block text file to write")->required();
+    auto *b_import = leaf(blocks, "import", "blocks import", "restore a store's blocks from a block text file",
+                          [&](Context &c) { cmd_blocks_import(c, parse_store(store), file); });
+    store_argument(b_import);
+    b_import->add_option("FILE", file, "block text file to read")->required();
     auto *b_ls = leaf(blocks, "ls", "blocks ls", "list the blocks of a store",
                       [&](Context &c) { cmd_blocks_ls(c, parse_store(store)); });
     store_argument(b_ls);
@@ -121,6 +125,19 @@ int main(int argc, char **argv) {
                        [&](Context &c) { cmd_speed(c, baud); });
     speed->add_option("BAUD", baud, "the new line speed")->required();
 
+    std::string backup_dir;
+    auto *session = leaf(&app, "session", "session",
+                         "a complete service session against the simulated phone (refused on a real port)",
+                         [&](Context &c) { cmd_session(c, backup_dir); });
+    session->add_option("--backup-dir", backup_dir, "where the block store backups go (default: a temporary directory)");
+
+    bool boot = false, at_route = false;
+    auto *connect = leaf(&app, "connect", "connect", "bring the phone into service mode and report the mode",
+                         [&](Context &c) { cmd_connect(c, boot, at_route); });
+    auto *boot_flag = connect->add_flag("--boot", boot, "by the boot route (ignition pulse, boot ROM)");
+    auto *at_flag = connect->add_flag("--at", at_route, "by the AT route (running software)");
+    boot_flag->excludes(at_flag);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -128,6 +145,12 @@ int main(int argc, char **argv) {
         return status == 0 ? 0 : 2;
     }
 
+    // The session starts from a switched-off phone unless a profile says otherwise, and
+    // takes the port's clock from a trace of its own.
+    if (name == "session") {
+        if (options.sim && options.sim_profile.empty()) options.sim_profile = "off";
+        if (options.trace.empty()) options.trace = "-";
+    }
     if (options.sim_profile == "service") options.sim_profile.clear();
 
     Report report(name, options.json, options.quiet);

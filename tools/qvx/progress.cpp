@@ -6,6 +6,9 @@
 namespace qvx_tool {
 namespace {
 bool bars_enabled = false;
+// Its own copy of the terminal: while the library's reader messages are collected, standard
+// error points elsewhere, and the bar must still reach the person.
+FILE *bar_stream = nullptr;
 
 std::string duration_text(double seconds) {
     if (seconds < 0 || seconds > 359999) return "--:--";
@@ -16,7 +19,14 @@ std::string duration_text(double seconds) {
 }
 } // namespace
 
-void Progress::enable(bool on) { bars_enabled = on && isatty(STDERR_FILENO); }
+void Progress::enable(bool on) {
+    bars_enabled = on && isatty(STDERR_FILENO);
+    if (bars_enabled && !bar_stream) {
+        const int fd = dup(STDERR_FILENO);
+        bar_stream = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        bars_enabled = bar_stream != nullptr;
+    }
+}
 
 Progress::Progress(std::string label, uint64_t total, std::string unit)
     : label_(std::move(label)), unit_(std::move(unit)), total_(total),
@@ -50,11 +60,11 @@ void Progress::draw(bool final) {
     const int filled = total_ ? static_cast<int>(width * std::min(done_, total_) / total_) : width;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.resize(width, '.');
-    std::fprintf(stderr, "\r%s [%s] %llu/%llu %s  %.1f %s/s  %s left\033[K%s", label_.c_str(),
+    std::fprintf(bar_stream, "\r%s [%s] %llu/%llu %s  %.1f %s/s  %s left\033[K%s", label_.c_str(),
                  bar.c_str(), static_cast<unsigned long long>(done_),
                  static_cast<unsigned long long>(total_), unit_.c_str(), rate, unit_.c_str(),
                  duration_text(left).c_str(), final ? "\n" : "");
-    std::fflush(stderr);
+    std::fflush(bar_stream);
 }
 
 } // namespace qvx_tool
