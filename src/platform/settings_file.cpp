@@ -10,6 +10,7 @@
 #if defined(_WIN32)
 #include <direct.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -189,9 +190,12 @@ bool save(const std::string &path, const std::vector<Line> &lines, bool crlf) {
         }
     }
 #if defined(_WIN32)
-    std::remove(path.c_str()); // rename does not replace on Windows
-#endif
+    // rename() does not replace a file on Windows; MoveFileEx does, without a moment in
+    // which neither file exists.
+    if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+#else
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+#endif
         std::remove(temporary.c_str());
         return false;
     }
