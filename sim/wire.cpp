@@ -32,7 +32,7 @@ Wire::Wire(Scheduler &clock) : clock_(clock) {}
 
 void Wire::phone_send(const uint8_t *bytes, size_t n) {
     const Time step = byte_time(phone_uart);
-    const bool ok = understands(pc_uart, phone_uart);
+    const bool ok = pc_hears_everything || understands(pc_uart, phone_uart);
     for (size_t i = 0; i < n; ++i) {
         phone_tx_free_ = std::max(phone_tx_free_, clock_.now()) + step;
         uint8_t sent = bytes[i];

@@ -63,6 +63,9 @@ class Wire {
     } pc_faults;
     bool pc_open = false; // a PC port is open on this cable
     UartSettings pc_uart;
+    // The PC's end has no line settings of its own (a pseudo-terminal): it hears every byte
+    // the phone sends as sent, whatever pc_uart says.
+    bool pc_hears_everything = false;
     bool dtr = false;
     bool rts = false;
     void pc_write(const uint8_t *bytes, size_t n);

@@ -1,0 +1,80 @@
+// qvx-phone on a pseudo-terminal, driven by the qvx tool as by any program that opens a
+// serial device. These run in real time (a pseudo-terminal has no virtual clock), briefly.
+#include "tool/tool_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qvx::testing {
+namespace {
+
+// qvx-phone as a child process: its device path, and SIGTERM to stop it.
+class PhoneOnPty {
+  public:
+    explicit PhoneOnPty(const std::string &profile) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            const std::string program = std::string(QVX_BINARY_DIR) + "/tools/qvx-phone/qvx-phone";
+            execl(program.c_str(), program.c_str(), "--pty", "--profile", profile.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        FILE *from_phone = fdopen(out[0], "r");
+        char line[256] = {};
+        if (from_phone && std::fgets(line, sizeof line, from_phone)) device_ = line;
+        if (!device_.empty() && device_.back() == '\n') device_.pop_back();
+        if (from_phone) std::fclose(from_phone);
+    }
+    ~PhoneOnPty() {
+        if (pid_ > 0 && status_ < 0) stop();
+    }
+    const std::string &device() const { return device_; }
+    // The exit status once stopped with SIGTERM.
+    int stop() {
+        kill(pid_, SIGTERM);
+        int raw = 0;
+        waitpid(pid_, &raw, 0);
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return status_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string device_;
+};
+
+TEST(QvxPhone, BootRouteWithoutDtrThenTheStoresOverThePseudoTerminal) {
+    PhoneOnPty phone("off");
+    ASSERT_EQ(phone.device().rfind("/dev/pts/", 0), 0u) << phone.device();
+    const std::string environment =
+        "QVX_SETTINGS=" + scratch_file("pty.reg", "[QVX_Library\\Ports]\n\"COM1\"=\"" + phone.device() + "\"\n");
+
+    // Switched off, it answers nothing; the boot route's wake-up bytes stand in for the
+    // ignition the pseudo-terminal cannot carry.
+    EXPECT_EQ(run_qvx({"--port", "0", "ping"}, environment).status, 1);
+    const ToolRun connect = run_qvx({"--port", "0", "--json", "connect", "--boot"}, environment);
+    ASSERT_EQ(connect.status, 0) << connect.out << connect.err;
+    EXPECT_EQ(connect.json()["service_mode"], true);
+
+    const ToolRun block = run_qvx({"--port", "0", "--json", "blocks", "get", "eefull", "5066"}, environment);
+    ASSERT_EQ(block.status, 0) << block.err;
+    EXPECT_EQ(block.json()["data"], "01");
+    // The session refuses: a device path is no simulated port to the tool.
+    EXPECT_EQ(run_qvx({"--port", "0", "session"}, environment).status, 2);
+
+    EXPECT_EQ(phone.stop(), 0);
+}
+
+} // namespace
+} // namespace qvx::testing
