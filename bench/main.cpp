@@ -13,6 +13,17 @@ struct Row {
     std::string name, figure, goal, met, note;
 };
 
+// "parse_throughput/16/min_time:0.500" reads as "parse_throughput/16".
+std::string short_name(std::string name) {
+    for (const char *knob : {"/min_time:", "/iterations:", "/real_time"}) {
+        const size_t at = name.find(knob);
+        if (at == std::string::npos) continue;
+        const size_t end = name.find('/', at + 1);
+        name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return name;
+}
+
 class TableReporter final : public benchmark::BenchmarkReporter {
   public:
     explicit TableReporter(bool details) : details_(details) {}
@@ -41,7 +52,7 @@ class TableReporter final : public benchmark::BenchmarkReporter {
             std::snprintf(value, sizeof value, v >= 100 ? "%.0f %s" : v >= 10 ? "%.1f %s" : "%.3f %s", v,
                           parts[0].c_str());
             const bool met = run.counters.at("met").value != 0;
-            rows_.push_back({run.benchmark_name(), value, parts[1], met ? "yes" : "**no**", parts[2]});
+            rows_.push_back({short_name(run.benchmark_name()), value, parts[1], met ? "yes" : "**no**", parts[2]});
         }
     }
 

@@ -85,6 +85,7 @@ struct Operation {
 void wire_efficiency(benchmark::State &state, uint32_t baud, const Operation &op) {
     double ratio = 0, took_ms = 0, bound_ms = 0, timed_out_ms = 0;
     std::string time_outs;
+    int answers = 0;
     for (auto _ : state) {
         reset_library_state();
         auto phone = std::make_shared<sim::Phone>();
@@ -115,7 +116,7 @@ void wire_efficiency(benchmark::State &state, uint32_t baud, const Operation &op
             std::snprintf(one, sizeof one, "%s%.1f", time_outs.empty() ? "" : " + ", static_cast<double>(t) / 1e6);
             time_outs += one;
         }
-        state.counters["answers"] = static_cast<double>(meter.answers);
+        answers = static_cast<int>(meter.answers);
         state.counters["slept_ms"] = static_cast<double>(meter.slept_ns) / 1e6;
         WComClose(h);
         reset_library_state();
@@ -125,8 +126,8 @@ void wire_efficiency(benchmark::State &state, uint32_t baud, const Operation &op
     state.counters["bound_ms"] = bound_ms;
     state.counters["timed_out_ms"] = timed_out_ms;
     char note[400];
-    std::snprintf(note, sizeof note, "%.1f ms virtual, bound %.1f ms; time-outs waited out: %s%s%s", took_ms,
-                  bound_ms, time_outs.empty() ? "none" : (time_outs + " ms").c_str(),
+    std::snprintf(note, sizeof note, "%.1f ms virtual, bound %.1f ms, %d answers; time-outs waited out: %s%s%s",
+                  took_ms, bound_ms, answers, time_outs.empty() ? "none" : (time_outs + " ms").c_str(),
                   op.prescribed_note.empty() ? "" : "; ", op.prescribed_note.c_str());
     report_row(state, ratio, "", ">= 0.99", ratio >= 0.99, note);
 }
