@@ -17,6 +17,7 @@ constexpr uint16_t not_in_service_mode = 7;
 constexpr uint32_t rccp_baud = 19200;
 constexpr uint32_t reply_wait_ms = 500;
 constexpr uint8_t reply_size = 20;
+constexpr size_t answer_data_used = QVX_FRAME_DATA_SIZE - 1;
 
 struct Received {
     uint8_t type = 0, length = 0;
@@ -87,8 +88,9 @@ extern "C" QVX_API int32_t QVX_CALL WSetRccpMode(QvxHandle handle) {
     if (!WRemoteControl(handle, "AT^SQWE=2\r")) return 0;
     Received answer;
     if (!WComReceive(handle, at_type, 0, &answer.type, &answer.length, answer.data)) return 0;
-    // The answer text runs from data byte 1 to the frame's end.
-    const size_t end = std::min<size_t>(answer.length, QVX_FRAME_DATA_SIZE);
+    // The answer text runs from data byte 1 to the frame's end; of a full frame only 31
+    // data bytes count, the place of the last one holds the text's terminator.
+    const size_t end = std::min<size_t>(answer.length, answer_data_used);
     const std::string text(reinterpret_cast<const char *>(answer.data) + std::min<size_t>(1, end),
                            reinterpret_cast<const char *>(answer.data) + end);
     return text.find("OK") != std::string::npos ? 1 : 0;

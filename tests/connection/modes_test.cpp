@@ -91,6 +91,18 @@ TEST_F(ModesTest, RccpSwitchNeedsOkInTheAnswerText) {
     // "OK" in the first data byte is not part of the text.
     phone->override_answer(0x06, 0xF0, [](sim::Phone &p, const sim::Frame &) { p.reply(0x06, {'O', 'K'}); });
     EXPECT_EQ(WSetRccpMode(h), 0);
+    // Of a full frame the last data byte is not part of the text.
+    for (const auto &[ok_at, result] : {std::pair{29, 1}, std::pair{30, 0}}) {
+        SCOPED_TRACE(ok_at);
+        phone->override_answer(0x06, 0xF0, [ok_at = ok_at](sim::Phone &p, const sim::Frame &) {
+            Bytes data(32, ' ');
+            data[0] = 0xF0;
+            data[static_cast<size_t>(ok_at)] = 'O';
+            data[static_cast<size_t>(ok_at) + 1] = 'K';
+            p.reply(0x06, data);
+        });
+        EXPECT_EQ(WSetRccpMode(h), result);
+    }
     phone->go_silent();
     EXPECT_EQ(WSetRccpMode(h), 0);
 }
