@@ -259,5 +259,15 @@ TEST_F(BootCoreTest, TwoChecksInARowReadTheirOwnFiles) {
     EXPECT_EQ(core().parameters, counting(70, 0x80));
 }
 
+TEST_F(BootCoreTest, ACommandPacketWithoutItsCommandIsRefused) {
+    ASSERT_EQ(check(file(good_file())), (Status{2, 0, 1, 1}));
+    // Length 0 leaves no room for the command byte: the boot core refuses it as a bad packet.
+    const Bytes empty_packet = {0xFF, 0xFF, 0xFF, 0x00, 0xFF};
+    ASSERT_EQ(WComSendString(h, static_cast<uint8_t>(empty_packet.size()), empty_packet.data()), 1);
+    uint8_t answer = 0;
+    ASSERT_EQ(WComGetWithTimeOut(h, &answer, 100), 1);
+    EXPECT_EQ(answer, 0x15);
+}
+
 } // namespace
 } // namespace qvx::testing

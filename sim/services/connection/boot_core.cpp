@@ -105,14 +105,16 @@ void on_byte(Phone &phone, uint8_t byte) {
     if (rx.size() < 4 + length + 1) return;
     uint8_t check = static_cast<uint8_t>(0xFF ^ length);
     for (size_t i = 4; i < 4 + length; ++i) check ^= rx[i];
+    // A packet of length 0 has no command byte: it is as bad as one with a wrong check.
     const bool good = length > 0 && check == rx.back();
-    const uint8_t command = length ? rx[4] : 0;
-    const std::vector<uint8_t> payload(rx.begin() + 5, rx.end() - 1);
-    rx.clear();
     if (!good) {
+        rx.clear();
         phone.later(phone.turnaround, [&phone] { phone.send_raw({nak}); });
         return;
     }
+    const uint8_t command = rx[4];
+    const std::vector<uint8_t> payload(rx.begin() + 5, rx.end() - 1);
+    rx.clear();
     on_command(phone, command, payload);
 }
 
