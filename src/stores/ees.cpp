@@ -431,6 +431,8 @@ extern "C" QVX_API int32_t QVX_CALL WEesWriteBlock(QvxHandle handle, uint16_t lo
                                                    uint16_t length, const uint8_t *data) {
     if (!store_is_open()) return not_initialised(fid::WEesWriteBlock);
     if (logical_block >= logical_blocks) return fail(fid::WEesWriteBlock, err::block_missing);
+    // Found out only after the new entry went to flash, missing data would leave it Started.
+    if (!data && length) return fail(fid::WEesWriteBlock, err::null_pointer);
     if (!pinged(handle)) return ping_failed(fid::WEesWriteBlock);
     if (free_entries() == 0) {
         say("No space in Directory, please use the Garbage-Collection. Space in Data-Area: %u "

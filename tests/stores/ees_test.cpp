@@ -286,6 +286,19 @@ TEST_F(EesWriteTest, BlockNumbersFrom100OnAreRefused) {
     EXPECT_EQ(WComGetLastError(), error_word(fid::WEesDoesBlockExist, err::block_missing));
 }
 
+TEST_F(EesWriteTest, DataMissingIsRefusedBeforeTheEntryIsWritten) {
+    // An entry left Started without its data would need a repair by hand at the next opening.
+    ASSERT_EQ(write_block(4, {1, 2}), 1);
+    const std::string before = message();
+    mark();
+    EXPECT_EQ(WEesWriteBlock(h, 4, 3, nullptr), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WEesWriteBlock, err::null_pointer));
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(message(), before);
+    EXPECT_EQ(WEesWriteBlock(h, 5, 0, nullptr), 1) << "an empty block needs no data";
+    EXPECT_EQ(read_block(4), (Bytes{1, 2}));
+}
+
 TEST_F(EesTest, EntriesOfHighBlockNumbersAreCountedButNeverTouched) {
     // Written by other software: a Valid block 150 with the highest data, an Ending block 200.
     put_formatted_header();
