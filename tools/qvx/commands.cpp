@@ -37,6 +37,7 @@ std::vector<uint8_t> bytes_argument(const std::string &hex, const std::string &i
     if (!in_file.empty()) {
         auto bytes = read_file(in_file);
         if (!bytes) tool_failure("reading " + in_file, "cannot read the file", 2);
+        if (bytes->empty()) tool_failure("reading " + in_file, "the file is empty: nothing to write", 2);
         return *bytes;
     }
     auto bytes = parse_hex(hex);
