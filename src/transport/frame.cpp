@@ -34,6 +34,10 @@ extern "C" QVX_API int32_t QVX_CALL WComWrite(QvxHandle handle, uint8_t type, ui
         set_error(fid::WComWrite, err::length_overflow);
         return 0;
     }
+    if (length > 0 && !data) {
+        set_error(fid::WComWrite, err::null_pointer);
+        return 0;
+    }
     uint8_t frame[3 + max_frame_data];
     frame[0] = type;
     frame[1] = length;
@@ -126,7 +130,8 @@ extern "C" QVX_API int32_t QVX_CALL WComReceive(QvxHandle handle, uint8_t wanted
     // Without a slot there is no time-out to restore and no budget to count against.
     if (!WComGetTimeOut(handle, &budget)) return 0;
     WComSetTimeOut(handle, receive_step_ms);
-    uint32_t elapsed = 0;
+    // 64 bits, so that a time-out near 2^32 ms (an application's "forever") still ends.
+    uint64_t elapsed = 0;
     for (;;) {
         elapsed += receive_step_ms;
         uint8_t t = 0, n = 0, buffer[max_frame_data];
@@ -177,6 +182,10 @@ extern "C" QVX_API int32_t QVX_CALL WComGetWithTimeOut(QvxHandle handle, uint8_t
 
 extern "C" QVX_API int32_t QVX_CALL WComSendString(QvxHandle handle, uint8_t count,
                                                    const uint8_t *bytes) {
+    if (count > 0 && !bytes) {
+        set_error(fid::WComWrite, err::null_pointer);
+        return 0;
+    }
     if (!platform::write(handle, bytes, count)) {
         set_error(fid::WComWrite, err::write_failed);
         return 0;

@@ -60,6 +60,15 @@ TEST_F(FrameTest, WriteRefusesMoreThan32BytesAndSendsNothing) {
     EXPECT_EQ(sent(), Bytes{});
 }
 
+TEST_F(FrameTest, NullDataIsRefusedBeforeAnythingIsSent) {
+    EXPECT_EQ(WComWrite(h, 0x05, 1, nullptr), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WComWrite, err::null_pointer));
+    EXPECT_EQ(WComSendString(h, 3, nullptr), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WComWrite, err::null_pointer));
+    EXPECT_EQ(WComWrite(h, 0x0B, 0, nullptr), 1); // nothing to read, nothing missing
+    EXPECT_EQ(sent(), frame(0x0B, {}));
+}
+
 TEST_F(FrameTest, FailedWriteCallsReportWriteError) {
     const uint8_t ping = 0x14;
     phone->wire().pc_faults.write = true;
