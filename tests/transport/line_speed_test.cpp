@@ -140,6 +140,12 @@ TEST_F(NegotiationTest, CardTwoUsesItsOwnPortSpeedAndPhoneCode) {
 }
 
 TEST_F(NegotiationTest, MissingCardTypeTellsTheUserAndSendsNothing) {
+    {
+        // Without the key at all there is nothing to tell: the card type is simply unknown.
+        NoticeCapture quiet;
+        EXPECT_EQ(WMobileComConfigure(h, 115200, 203000), 0);
+        EXPECT_EQ(quiet.text(), "");
+    }
     ASSERT_EQ(WComWriteRegistry(0, 115200), 1);
     NoticeCapture notices;
     EXPECT_EQ(WMobileComConfigure(h, 115200, 203000), 0);
@@ -157,6 +163,9 @@ TEST_F(NegotiationTest, MultiplesOf115200TakeThePlainPath) {
     EXPECT_EQ(requested(), std::vector<std::string>{"230000"});
     EXPECT_EQ(phone->wire().pc_uart.baud_rate, 230400u);
 }
+
+// The phone still hears but never answers a ping.
+void no_pings(sim::Phone &p) { p.override_answer(0x02, 0x14, [](sim::Phone &, const sim::Frame &) {}); }
 
 TEST_F(NegotiationTest, OutcomesByAnswer) {
     struct Case {
@@ -176,6 +185,14 @@ TEST_F(NegotiationTest, OutcomesByAnswer) {
          1, 0, 460800},
         {"other speed named, phone moved", [](sim::Phone &p) { p.state<sim::LineSpeedModel>().answer_text = "57600"; },
          1, 0, 460800},
+        {"no answer, phone moved", [](sim::Phone &p) { p.override_answer(0x01, 0xC0, [](sim::Phone &q, const sim::Frame &) { q.later(q.turnaround, [&q] { q.listen(460800); }); }); },
+         1, 0, 460800},
+        {"no answer, phone gone", [](sim::Phone &p) { p.override_answer(0x01, 0xC0, [](sim::Phone &, const sim::Frame &) {}); no_pings(p); },
+         0, error_word(fid::WMobileComConfigure, err::connection_lost), 115200},
+        {"refused, phone gone", [](sim::Phone &p) { p.state<sim::LineSpeedModel>().refuse = true; no_pings(p); },
+         0, error_word(fid::WMobileComConfigure, err::connection_lost), 115200},
+        {"damaged answer, phone stayed", [](sim::Phone &p) { auto &m = p.state<sim::LineSpeedModel>(); m.damage_answer_check = m.stay_at_old_speed = true; },
+         0, error_word(fid::WMobileComConfigure, err::old_configuration_active), 115200},
     };
     card(1);
     for (const Case &c : cases) {
