@@ -101,8 +101,11 @@ QVX_API int32_t QVX_CALL WFileClose(FILE *file);
 
 /* Backup: appends every readable block of the store to the file, EELITE from identifier 0
  * and EEFULL from 5000 up to the store's highest identifier; progress (may be NULL) gets
- * (first, highest, identifier written). Returns 1, or 0 when the highest identifier cannot
- * be had (for EEFULL also when it is below 5000) or the file does not take the text. */
+ * (first, highest, identifier written). Identifiers the phone has no block for (store-error
+ * 2) are passed over. Returns 1, or 0 when the highest identifier cannot be had (for EEFULL
+ * also when it is below 5000), when the file does not take the text, or when a block could
+ * not be read for any other reason (the other blocks are still written; progress tells
+ * which). */
 QVX_API int32_t QVX_CALL WComWriteUsedBlocksFromEeliteToFile(QvxHandle handle, FILE *file,
                                                             QvxProgress progress);
 QVX_API int32_t QVX_CALL WComWriteUsedBlocksFromEefullToFile(QvxHandle handle, FILE *file,

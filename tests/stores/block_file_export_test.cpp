@@ -44,6 +44,25 @@ TEST_F(BlockFileExportTest, WritesEveryReadableBlockAndSkipsTheRest) {
     EXPECT_EQ(progress_calls, (std::vector<std::array<uint16_t, 3>>{{0, 2, 0}, {0, 2, 2}}));
 }
 
+// Block 1 exists, but its size question goes unanswered (asked twice): the backup goes on
+// without it and says it is not whole.
+TEST_F(BlockFileExportTest, ABlockThePhoneWillNotGiveFailsTheBackup) {
+    stores().eelite.put(0, 1, {0xAB});
+    stores().eelite.put(1, 2, {0x01});
+    stores().eelite.put(2, 3, {0x02});
+    phone->override_answer(0x14, 0x05, [](sim::Phone &p, const sim::Frame &request) {
+        if (request.data[1] != 1) p.serve_normally(request);
+    });
+    EXPECT_EQ(WComWriteUsedBlocksFromEeliteToFile(h, file, record_progress), 0);
+    EXPECT_EQ(GiveLastEeError(), 4u);
+    EXPECT_EQ(sent_codes(), (Bytes{0x06, 0x05, 0x04, 0x05, 0x05, 0x05, 0x04}));
+    EXPECT_EQ(progress_calls, (std::vector<std::array<uint16_t, 3>>{{0, 2, 0}, {0, 2, 2}}));
+    const std::string text = contents(file);
+    EXPECT_NE(text.find("BLOCK_NUMBER = 0\n"), std::string::npos);
+    EXPECT_EQ(text.find("BLOCK_NUMBER = 1\n"), std::string::npos);
+    EXPECT_NE(text.find("BLOCK_NUMBER = 2\n"), std::string::npos);
+}
+
 TEST_F(BlockFileExportTest, EefullStartsAt5000AndRefusesALowerHighest) {
     stores().eefull.put(4999, 1, {1});
     ASSERT_EQ(WComWriteUsedBlocksFromEefullToFile(h, file, record_progress), 0);

@@ -26,19 +26,25 @@ int32_t export_store(QvxHandle handle, std::FILE *file, QvxProgress progress,
     } catch (const std::bad_alloc &) {
         return 0;
     }
+    bool every_block_read = true;
     // 32 bits, so that a highest identifier of 0xFFFF ends the loop.
     for (uint32_t id = store.first_id; id <= highest; ++id) {
         const auto block = static_cast<uint16_t>(id);
         uint16_t size = 0;
         uint8_t version = 0;
         if (!blocks::read_block(handle, store.store, block, buffer.data(), buffer.size(), &size,
-                                &version))
-            continue; // missing or unreadable: not part of the backup
+                                &version)) {
+            // A block the phone does not have is no loss; one it would not give (no answer,
+            // a garbled one, in use) is missing from the backup, and the caller must know.
+            if (blocks::store_error() != blocks::ee_err::no_such_block) every_block_read = false;
+            continue;
+        }
         // A backup the file did not take is no backup: say so rather than go on.
         if (!write_block(file, block, size, version, buffer.data())) return 0;
         if (progress) progress(store.first_id, highest, block);
     }
-    return std::fflush(file) == 0 && !std::ferror(file) ? 1 : 0;
+    const bool file_ok = std::fflush(file) == 0 && !std::ferror(file);
+    return every_block_read && file_ok ? 1 : 0;
 }
 
 } // namespace
