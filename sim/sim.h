@@ -27,8 +27,8 @@ std::unique_ptr<platform::Line> open_plugged(const std::string &port_name);
 // "sim:PROFILE", "sim:fast" or "sim:fast:PROFILE" (fast = virtual time, else real time).
 // The phone is made at the first open and kept for later opens of the port while the value
 // stays the same. Null for an unknown profile, or while the port is open already.
-std::unique_ptr<platform::Line> open_from_spec(const std::string &port_name,
-                                               const std::string &spec);
+std::unique_ptr<platform::Line> open_from_mapping(const std::string &port_name,
+                                               const std::string &mapping);
 
 // A line to a phone, on the phone's clock.
 std::unique_ptr<platform::Line> make_line(std::shared_ptr<Phone> phone);

@@ -145,7 +145,7 @@ namespace {
 // process, as a phone on a cable does: closing and opening the port again finds it as it
 // was. A port whose mapping changes gets a new phone.
 struct MappedPhone {
-    std::string spec;
+    std::string mapping;
     std::shared_ptr<Phone> phone;
 };
 std::map<std::string, MappedPhone> &mapped_phones() {
@@ -153,9 +153,9 @@ std::map<std::string, MappedPhone> &mapped_phones() {
     return m;
 }
 
-std::shared_ptr<Phone> phone_for_spec(const std::string &spec) {
+std::shared_ptr<Phone> phone_for_mapping(const std::string &mapping) {
     // "sim", "sim:PROFILE", "sim:fast", "sim:fast:PROFILE"
-    std::string rest = spec.size() > 3 ? spec.substr(4) : std::string();
+    std::string rest = mapping.size() > 3 ? mapping.substr(4) : std::string();
     bool fast = false;
     if (rest == "fast" || rest.rfind("fast:", 0) == 0) {
         fast = true;
@@ -170,11 +170,11 @@ std::shared_ptr<Phone> phone_for_spec(const std::string &spec) {
 }
 } // namespace
 
-std::unique_ptr<platform::Line> open_from_spec(const std::string &port_name,
-                                               const std::string &spec) {
+std::unique_ptr<platform::Line> open_from_mapping(const std::string &port_name,
+                                               const std::string &mapping) {
     auto &kept = mapped_phones()[port_name];
-    if (!kept.phone || kept.spec != spec) {
-        kept = MappedPhone{spec, phone_for_spec(spec)};
+    if (!kept.phone || kept.mapping != mapping) {
+        kept = MappedPhone{mapping, phone_for_mapping(mapping)};
         if (!kept.phone) {
             mapped_phones().erase(port_name);
             return nullptr;

@@ -40,7 +40,7 @@ std::optional<uint32_t> open_port(const std::string &port_name) {
     if (!opened) {
         std::optional<std::string> mapped = settings::port_mapping(port_name);
         if (mapped && starts_with_sim(*mapped))
-            opened = sim::open_from_spec(port_name, *mapped);
+            opened = sim::open_from_mapping(port_name, *mapped);
         else
             opened = open_device(mapped ? *mapped : default_device(port_name));
     }
