@@ -105,7 +105,7 @@ QVX_API int32_t QVX_CALL WKillMobile(QvxHandle handle);
 QVX_API int32_t QVX_CALL WMobileEnablePciSapi(QvxHandle handle);
 QVX_API int32_t QVX_CALL WMobileDisablePciSapi(QvxHandle handle);
 /* switch_number 1 or 6 (any other returns 0 without sending); on non-zero switches it on. */
-QVX_API int32_t QVX_CALL WPowerSwitch(QvxHandle handle, uint8_t switch_number, int32_t on);
+QVX_API int32_t QVX_CALL WPowerSwitch(QvxHandle handle, int32_t switch_number, int32_t on);
 QVX_API int32_t QVX_CALL WSetPowerManagement(QvxHandle handle, uint8_t mode, uint16_t value);
 /* Returns the phone's result byte (0-255), or 0 when the request or its answer failed. */
 QVX_API int32_t QVX_CALL SetCpuSpeed(QvxHandle handle, uint8_t speed);

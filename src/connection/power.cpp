@@ -113,7 +113,8 @@ extern "C" QVX_API int32_t QVX_CALL WMobileDisablePciSapi(QvxHandle handle) {
     return pci_request(handle, WDisablePciSapi(handle), disable_pci_command);
 }
 
-extern "C" QVX_API int32_t QVX_CALL WPowerSwitch(QvxHandle handle, uint8_t switch_number,
+// The switch number is taken whole: 0x101 is no switch, not switch 1.
+extern "C" QVX_API int32_t QVX_CALL WPowerSwitch(QvxHandle handle, int32_t switch_number,
                                                  int32_t on) {
     for (const PowerSwitch &s : power_switches) {
         if (s.number != switch_number) continue;

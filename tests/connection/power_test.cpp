@@ -218,7 +218,11 @@ TEST_F(PowerTest, PowerSwitchModeBytes) {
     EXPECT_EQ(hex(sent()), "05 03 06 34 08 01");
 
     mark();
-    EXPECT_EQ(WPowerSwitch(h, 2, 0), 0);
+    // Not a switch, also where the low byte alone would name one.
+    for (int32_t number : {2, 0x101, 0x106, -1}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(WPowerSwitch(h, number, 0), 0);
+    }
     let_time_pass(10);
     EXPECT_TRUE(sent().empty());
 
