@@ -10,10 +10,10 @@ QVX_EXTERN_C_BEGIN
  * Two DSP program images ship with the library. Boot one with
  * WBootDSP(handle, DSP_VP0_Len, DSP_VP0_Prog); the service-mode entries boot the VP0 image
  * themselves. A DSP command is at most 14 16-bit words, the first being the command code. */
-QVX_API extern const uint8_t *DSP_Funktest_Prog; /* the function-test program */
-QVX_API extern uint32_t DSP_Funktest_Len;        /* 1904 */
-QVX_API extern const uint8_t *DSP_VP0_Prog;      /* the program the service mode runs */
-QVX_API extern uint32_t DSP_VP0_Len;             /* 2524 */
+QVX_API extern const uint8_t *const DSP_Funktest_Prog; /* the function-test program */
+QVX_API extern const uint32_t DSP_Funktest_Len;        /* 1904 */
+QVX_API extern const uint8_t *const DSP_VP0_Prog;      /* the program the service mode runs */
+QVX_API extern const uint32_t DSP_VP0_Len;             /* 2524 */
 
 /* Send-only: each writes one type-0x05 frame and returns WComWrite's result. */
 QVX_API int32_t QVX_CALL WBootCommandDSP(QvxHandle handle, uint32_t address);

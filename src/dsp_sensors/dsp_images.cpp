@@ -20,7 +20,8 @@ static_assert(verify(vp0_image.data(), vp0_image.size()) == Verdict::ok);
 } // namespace
 } // namespace qvx::dsp_image
 
-QVX_API const uint8_t *DSP_Funktest_Prog = qvx::dsp_image::function_test_image.data();
-QVX_API uint32_t DSP_Funktest_Len = qvx::dsp_image::function_test_length;
-QVX_API const uint8_t *DSP_VP0_Prog = qvx::dsp_image::vp0_image.data();
-QVX_API uint32_t DSP_VP0_Len = qvx::dsp_image::vp0_length;
+// Read-only, so that no caller can change what the service-mode entries boot.
+QVX_API extern const uint8_t *const DSP_Funktest_Prog = qvx::dsp_image::function_test_image.data();
+QVX_API extern const uint32_t DSP_Funktest_Len = qvx::dsp_image::function_test_length;
+QVX_API extern const uint8_t *const DSP_VP0_Prog = qvx::dsp_image::vp0_image.data();
+QVX_API extern const uint32_t DSP_VP0_Len = qvx::dsp_image::vp0_length;

@@ -3,6 +3,8 @@
 #include "support/library_test.h"
 #include "transport/errors.h"
 
+#include <type_traits>
+
 namespace qvx::testing {
 namespace {
 
@@ -140,6 +142,10 @@ TEST_F(DspCommandTest, FirmwareVersionDecodesAndReportsEachFailure) {
 // The two images are in the loader's container, of their fixed lengths, and the loader's
 // check refuses any one of them changed in a single byte or cut short.
 TEST(DspImages, ExactLengthsValidContainersAndDamageIsCaught) {
+    // Read-only data: a caller cannot repoint or resize what the service-mode entries boot.
+    static_assert(std::is_const_v<decltype(DSP_Funktest_Prog)> &&
+                  std::is_const_v<decltype(DSP_Funktest_Len)> &&
+                  std::is_const_v<decltype(DSP_VP0_Prog)> && std::is_const_v<decltype(DSP_VP0_Len)>);
     EXPECT_EQ(DSP_Funktest_Len, 1904u);
     EXPECT_EQ(DSP_VP0_Len, 2524u);
     struct Image {
