@@ -12,7 +12,6 @@ namespace qvx {
 namespace {
 
 std::array<PortSlot, port_slot_count> g_slots;
-const ResetHook reset_slots([] { g_slots = {}; });
 
 constexpr std::array<uint32_t, port_slot_count> default_timeout_ms = {250, 250, 250, 250, 250,
                                                                       250, 250, 250, 250, 250};
@@ -27,6 +26,12 @@ void close_trace(PortSlot &slot) {
     if (slot.trace.file) std::fclose(slot.trace.file);
     slot.trace = {};
 }
+
+// A trace left attached is closed too: a freshly loaded library holds no file open.
+const ResetHook reset_slots([] {
+    for (PortSlot &slot : g_slots) close_trace(slot);
+    g_slots = {};
+});
 
 } // namespace
 

@@ -7,6 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace qvx::testing {
 namespace {
 
@@ -139,20 +143,35 @@ TEST_F(SettingsFileTest, WriteCreatesFileAndSection) {
     EXPECT_EQ(back->bytes, (Bytes{0x01, 0xAB}));
 }
 
+// The path as the platform writes it, with its own separators.
+std::string native(const std::string &path) { return fs::path(path).lexically_normal().string(); }
+
 TEST_F(SettingsFileTest, LocationFallsBackToXdgThenHome) {
     ::unsetenv("QVX_SETTINGS");
     const char *old_xdg = std::getenv("XDG_CONFIG_HOME");
     const char *old_home = std::getenv("HOME");
     const std::string saved_xdg = old_xdg ? old_xdg : "", saved_home = old_home ? old_home : "";
     ::setenv("XDG_CONFIG_HOME", (dir / "xdg").string().c_str(), 1);
-    EXPECT_EQ(platform::settings_file::default_path(), (dir / "xdg" / "qvx" / "settings.reg").string());
+    EXPECT_EQ(native(platform::settings_file::default_path()),
+              (dir / "xdg" / "qvx" / "settings.reg").string());
+    // A key of its own, not the library's: on Windows this write goes to the registry,
+    // which every test process shares.
+    const char *key = "QVX_Location_Test";
     Value v;
     v.kind = Kind::dword;
-    ASSERT_TRUE(settings::write("QVX_Library", "Baudrate", v)); // makes the folders
-    EXPECT_TRUE(fs::exists(dir / "xdg" / "qvx" / "settings.reg"));
+    ASSERT_TRUE(settings::write(key, "Baudrate", v));
+#if defined(_WIN32)
+    // Without $QVX_SETTINGS the registry is the store: no file appears.
+    EXPECT_TRUE(settings::key_exists(key));
+    EXPECT_FALSE(fs::exists(dir / "xdg"));
+    RegDeleteTreeA(HKEY_CURRENT_CONFIG, key);
+#else
+    EXPECT_TRUE(fs::exists(dir / "xdg" / "qvx" / "settings.reg")); // the write made the folders
+#endif
     ::unsetenv("XDG_CONFIG_HOME");
     ::setenv("HOME", dir.string().c_str(), 1);
-    EXPECT_EQ(platform::settings_file::default_path(), (dir / ".config" / "qvx" / "settings.reg").string());
+    EXPECT_EQ(native(platform::settings_file::default_path()),
+              (dir / ".config" / "qvx" / "settings.reg").string());
     if (old_xdg) ::setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
     if (old_home) ::setenv("HOME", saved_home.c_str(), 1); else ::unsetenv("HOME");
 }
@@ -168,7 +187,9 @@ TEST_F(SettingsFileTest, PortMappingIsReadAtEachOpen) {
     EXPECT_EQ(WComReceive(h, 0x02, 0x14, &type, &n, data), 1);
     EXPECT_EQ(data[1], 0xAA);
     ASSERT_EQ(WComClose(h), 1);
-    put("[QVX_Library\\Ports]\n\"COM1\"=\"" + (dir / "no-such-device").string() + "\"\n");
+    // A device path as the file writes it: a Windows path's backslashes are escaped.
+    const Value missing{Kind::string, (dir / "no-such-device").string(), 0, {}};
+    put("[QVX_Library\\Ports]\n" + platform::settings_file::format_value("COM1", missing) + "\n");
     EXPECT_EQ(WComOpen(0, 115200), QVX_INVALID_HANDLE);
     put("[QVX_Library\\Ports]\n\"COM1\"=\"sim:fast:no-such-profile\"\n");
     EXPECT_EQ(WComOpen(0, 115200), QVX_INVALID_HANDLE);

@@ -17,11 +17,11 @@ class BlockFileExportTest : public StoreTest {
     void SetUp() override {
         StoreTest::SetUp();
         progress_calls.clear();
-        file = std::tmpfile();
+        file = temporary_file();
         ASSERT_NE(file, nullptr);
     }
     void TearDown() override {
-        std::fclose(file);
+        if (file) std::fclose(file);
         StoreTest::TearDown();
     }
     std::FILE *file = nullptr;
@@ -123,12 +123,11 @@ TEST_F(BlockFileExportTest, EndsAfterIdentifier0xFFFF) {
 TEST_F(BlockFileExportTest, FailsWhenTheFileTakesNothing) {
     stores().eelite.put(0, 1, {1});
     stores().eelite.put(1, 1, {2});
-    std::FILE *read_only = file_with("");
-    std::FILE *reopened = std::freopen(nullptr, "r", read_only);
-    ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(WComWriteUsedBlocksFromEeliteToFile(h, reopened, record_progress), 0);
+    std::FILE *read_only = read_only_temporary_file();
+    ASSERT_NE(read_only, nullptr);
+    EXPECT_EQ(WComWriteUsedBlocksFromEeliteToFile(h, read_only, record_progress), 0);
     EXPECT_TRUE(progress_calls.empty());
-    std::fclose(reopened);
+    std::fclose(read_only);
     EXPECT_EQ(WComWriteUsedBlocksFromEeliteToFile(h, nullptr, record_progress), 0);
 }
 

@@ -32,8 +32,10 @@ class BlockFileImportTest : public StoreTest {
         StoreTest::TearDown();
     }
     std::FILE *text_file(const std::string &text) {
-        files.push_back(file_with(text));
-        return files.back();
+        std::FILE *f = file_with(text);
+        EXPECT_NE(f, nullptr) << "no temporary file";
+        if (f) files.push_back(f);
+        return f;
     }
     sim::stores::BlockStore &eelite() { return stores().eelite; }
 

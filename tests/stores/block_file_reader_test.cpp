@@ -24,8 +24,14 @@ struct Parsed {
 Parsed parse(const std::string &text) {
     Parsed p;
     std::FILE *in = file_with(text);
-    std::FILE *out = std::tmpfile();
-    std::FILE *err = std::tmpfile();
+    std::FILE *out = temporary_file();
+    std::FILE *err = temporary_file();
+    if (!in || !out || !err) {
+        ADD_FAILURE() << "no temporary file";
+        for (std::FILE *f : {in, out, err})
+            if (f) std::fclose(f);
+        return p;
+    }
     p.ok = block_files::read_block_file(in, p.file, {out, err});
     p.out = contents(out);
     p.err = contents(err);
@@ -54,7 +60,11 @@ void expect_blocks(const BlockFile &file, const std::vector<ExpectedBlock> &expe
 }
 
 std::string written(uint16_t id, uint16_t size, uint8_t version, const Bytes &content) {
-    std::FILE *f = std::tmpfile();
+    std::FILE *f = temporary_file();
+    if (!f) {
+        ADD_FAILURE() << "no temporary file";
+        return {};
+    }
     EXPECT_TRUE(block_files::write_block(f, id, size, version, content.data()));
     std::string text = contents(f);
     std::fclose(f);

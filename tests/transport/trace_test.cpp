@@ -51,7 +51,12 @@ class TraceTest : public PhoneTest {
         fs::remove_all(dir);
     }
     void start() { ASSERT_EQ(WComStartDebugging(h, file.string().c_str()), 1); }
-    std::string trace() const { return read_file(file); }
+    // The file once the trace is stopped. Windows shares no attached trace file, so every
+    // test reads it after the stop, on each platform alike.
+    std::string stopped_trace() {
+        EXPECT_EQ(WComStopDebugging(h), 1);
+        return read_file(file);
+    }
     void ping() {
         const uint8_t command = 0x14;
         ASSERT_EQ(WComWrite(h, 0x02, 1, &command), 1);
@@ -75,14 +80,13 @@ TEST_F(TraceTest, SentFrameAndRawBytesMakeOneLineEach) {
     phone->send_raw({0xA0});
     uint8_t byte = 0;
     ASSERT_EQ(WComGet(h, &byte), 1);
-    EXPECT_EQ(trace(), "1: T:0 S:05 L:01 C:04 D:3F\r\n"
+    EXPECT_EQ(stopped_trace(), "1: T:0 S:05 L:01 C:04 D:3F\r\n"
                        "1: T:1043 D:55\r\n"
                        "1: T:1043 D:41,54,0D\r\n"
                        "2: T:1043 D:A0\r\n");
 }
 
 TEST_F(TraceTest, ReceivedFramesAndReadFailuresAreTraced) {
-    start();
     struct Case {
         const char *name;
         Bytes stream;
@@ -103,14 +107,14 @@ TEST_F(TraceTest, ReceivedFramesAndReadFailuresAreTraced) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(WComSopDebugging(h), 1);
         phone->clock().advance(sim::from_ms(1000));
         phone->wire().pc_purge();
         start();
         phone->send_raw(c.stream);
         uint8_t type = 0, n = 0, data[32];
         WComRead(h, &type, &n, data);
-        EXPECT_EQ(trace(), c.lines);
+        ASSERT_EQ(WComSopDebugging(h), 1);
+        EXPECT_EQ(read_file(file), c.lines);
     }
 }
 
@@ -128,7 +132,7 @@ TEST_F(TraceTest, FramesWithoutDataAndLongSequencesKeepTheirShape) {
     }
     expected += "\r\n";
     ASSERT_EQ(WComSendString(h, 255, many), 1);
-    EXPECT_EQ(without_stamps(trace()), expected);
+    EXPECT_EQ(without_stamps(stopped_trace()), expected);
 }
 
 TEST_F(TraceTest, CredentialsTheLibrarySendsAreMasked) {
@@ -155,11 +159,12 @@ TEST_F(TraceTest, CredentialsTheLibrarySendsAreMasked) {
 
     std::string pin_line = "1: T:t S:0E L:13 C:1D D:0C,11";
     for (int i = 0; i < 17; ++i) pin_line += ",**";
-    EXPECT_EQ(without_stamps(trace()),
+    const std::string text = stopped_trace();
+    EXPECT_EQ(without_stamps(text),
               "1: T:t S:0B L:06 C:0D D:**,**,**,**,**,**\r\n" + pin_line + "\r\n" +
                   "1: T:t S:0E L:02 C:0C D:0C,00\r\n"
                   "2: T:t S:0B L:02 C:09 D:53,33\r\n");
-    EXPECT_EQ(trace().find("S3cr"), std::string::npos);
+    EXPECT_EQ(text.find("S3cr"), std::string::npos);
     // The wire itself carries the secret, of course.
     EXPECT_EQ(sent_frames()[0], frame(0x0B, {'S', '3', 'c', 'r', '#', 't'}));
 }
@@ -173,7 +178,7 @@ TEST_F(TraceTest, WithoutATraceNothingIsWrittenAndGetDataIsNeverTraced) {
     uint32_t received = 0;
     ASSERT_EQ(WComGetData(h, 8, buffer, &received), 1);
     EXPECT_EQ(received, 3u);
-    EXPECT_EQ(trace(), "");
+    EXPECT_EQ(stopped_trace(), "");
 }
 
 TEST_F(TraceTest, SecondStartIsRefusedAndTheFirstFileKept) {
@@ -183,7 +188,23 @@ TEST_F(TraceTest, SecondStartIsRefusedAndTheFirstFileKept) {
     EXPECT_EQ(WComGetLastError(), error_word(fid::WComOpen, err::device_in_use));
     EXPECT_FALSE(fs::exists(other));
     ASSERT_EQ(WComPut(h, 0x55), 1);
-    EXPECT_EQ(trace(), "1: T:0 D:55\r\n");
+    EXPECT_EQ(stopped_trace(), "1: T:0 D:55\r\n");
+}
+
+// Each call's line is in the file at once, so that a trace is whole up to the last call even
+// when the application dies without stopping it. On Windows no other program may open the
+// file while it is attached.
+TEST_F(TraceTest, EachLineIsInTheFileAtOnce) {
+    start();
+    ASSERT_EQ(WComPut(h, 0x55), 1);
+#if defined(_WIN32)
+    std::FILE *other = std::fopen(file.string().c_str(), "rb");
+    EXPECT_EQ(other, nullptr);
+    if (other) std::fclose(other);
+#else
+    EXPECT_EQ(read_file(file), "1: T:0 D:55\r\n");
+#endif
+    EXPECT_EQ(stopped_trace(), "1: T:0 D:55\r\n");
 }
 
 TEST_F(TraceTest, AFileThatCannotBeCreatedLeavesThePortUsable) {
@@ -212,12 +233,12 @@ TEST_F(TraceTest, StartAndStopOnUnknownHandlesAndStoppedTraces) {
     ASSERT_EQ(WComPut(h, 0x01), 1);
     EXPECT_EQ(WComStopDebugging(h), 1);
     ASSERT_EQ(WComPut(h, 0x02), 1);
-    EXPECT_EQ(trace(), "1: T:0 D:01\r\n");
+    EXPECT_EQ(read_file(file), "1: T:0 D:01\r\n");
     // Closing the port closes its trace too.
     start();
     ASSERT_EQ(WComPut(h, 0x03), 1);
     ASSERT_EQ(WComClose(h), 1);
-    EXPECT_EQ(trace(), "1: T:0 D:03\r\n");
+    EXPECT_EQ(read_file(file), "1: T:0 D:03\r\n");
 }
 
 // A short session compared with the file kept beside the tests, byte for byte.
@@ -248,7 +269,7 @@ TEST_F(TraceTest, ShortSessionMatchesTheGoldenFile) {
     ASSERT_EQ(WComWrite(h, 0x0B, 0, nullptr), 1);
     ASSERT_EQ(WComReceive(h, 0x05, 0x3F, &type, &n, data), 0);
     ASSERT_EQ(WComStopDebugging(h), 1);
-    EXPECT_EQ(trace(), read_file(fs::path(QVX_TEST_DATA_DIR) / "transport" / "short_session.trace"));
+    EXPECT_EQ(read_file(file), read_file(fs::path(QVX_TEST_DATA_DIR) / "transport" / "short_session.trace"));
 }
 
 } // namespace
