@@ -1,15 +1,4 @@
-# Cross-build for Windows (i686) with Debian's mingw-w64 toolchain. The posix thread model
-# gives the C++ runtime its threads and clocks; it is linked statically into qvx.dll.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-build for Windows (i686) with Debian's mingw-w64 toolchain.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(QVX_MINGW_TRIPLE i686-w64-mingw32)
-
-set(CMAKE_C_COMPILER ${QVX_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QVX_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${QVX_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${QVX_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
