@@ -61,23 +61,27 @@ TEST(Win32Dll, VersionResourceAgreesWithLibraryVersion) {
 }
 
 // The registry store on its own key below HKEY_CURRENT_CONFIG, so no user's settings are
-// touched; $QVX_SETTINGS is cleared so that the registry, not a file, is the store.
+// touched; $QVX_SETTINGS is cleared so that the registry, not a file, is the store. Each
+// test has a key of its own: test processes running at the same time share the registry.
 class Win32RegistryTest : public LibraryTest {
   protected:
-    static constexpr const char *key = "QVX_Library_Test\\Kinds";
+    const std::string key_path = std::string("QVX_Library_Test\\") +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const char *const key = key_path.c_str();
     void SetUp() override {
         LibraryTest::SetUp();
         if (const char *p = std::getenv("QVX_SETTINGS")) saved_ = p;
         ::unsetenv("QVX_SETTINGS");
-        RegDeleteTreeA(HKEY_CURRENT_CONFIG, "QVX_Library_Test");
+        RegDeleteTreeA(HKEY_CURRENT_CONFIG, key);
     }
     void TearDown() override {
-        RegDeleteTreeA(HKEY_CURRENT_CONFIG, "QVX_Library_Test");
+        RegDeleteTreeA(HKEY_CURRENT_CONFIG, key);
+        RegDeleteKeyA(HKEY_CURRENT_CONFIG, "QVX_Library_Test"); // only once no test has a key there
         if (!saved_.empty()) ::setenv("QVX_SETTINGS", saved_.c_str(), 1);
         LibraryTest::TearDown();
     }
     // The kind the registry itself holds for a value.
-    static DWORD stored_kind(const char *name) {
+    DWORD stored_kind(const char *name) const {
         HKEY k = nullptr;
         DWORD type = 0;
         if (RegOpenKeyExA(HKEY_CURRENT_CONFIG, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return 0;
