@@ -39,8 +39,7 @@ int32_t switch_on(QvxHandle handle, BootParameters parameters) {
 
 // Waits for the answer to `command`; true when it arrived.
 bool answered(QvxHandle handle, uint8_t type, uint8_t command, level1::Answer &answer) {
-    return WComReceive(handle, type, command, &answer.type, &answer.length,
-                       answer.data.data()) != 0;
+    return level1::receive(handle, type, command, answer);
 }
 
 bool answered(QvxHandle handle, uint8_t type, uint8_t command) {

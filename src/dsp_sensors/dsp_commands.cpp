@@ -29,8 +29,7 @@ int32_t send_single(QvxHandle handle, uint8_t command) {
 // Waits for the phone's answer to `command`; only its arrival counts.
 int32_t acknowledged(QvxHandle handle, uint8_t command) {
     level1::Answer answer;
-    return WComReceive(handle, service_type, command, &answer.type, &answer.length,
-                       answer.data.data());
+    return level1::receive(handle, service_type, command, answer) ? 1 : 0;
 }
 
 } // namespace
