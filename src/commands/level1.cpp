@@ -1,44 +1,78 @@
 #include "commands/level1.h"
 
+#include "transport/serial_port.h"
+
+#include <optional>
+
 namespace qvx::level1 {
+namespace {
 
-bool receive(QvxHandle handle, uint8_t type, uint8_t command, Answer &answer) {
-    return WComReceive(handle, type, command, &answer.type, &answer.length, answer.data.data()) != 0;
+// Stores the row's pair for one failure kind, if it has one.
+bool failed(const Row &row, uint16_t error) {
+    if (error) set_error(row.errors.function_id, error);
+    return false;
 }
 
-bool transact(QvxHandle handle, uint16_t function_id, int32_t sent, uint8_t type,
-              uint8_t command, Answer &answer) {
-    if (!sent) {
-        set_error(function_id, err::level1_send_failed);
-        return false;
-    }
-    if (!receive(handle, type, command, answer)) {
-        set_error(function_id, err::level1_bad_response);
-        return false;
-    }
-    return true;
+bool receive_raw(QvxHandle handle, const Row &row, Answer &answer) {
+    return WComReceive(handle, row.request.type, row.request.command, &answer.type,
+                       &answer.length, answer.data.data()) != 0;
 }
 
-bool transact(QvxHandle handle, uint16_t function_id, int32_t sent, uint8_t type,
-              uint8_t command, Answer &answer, LengthCheck check,
-              std::initializer_list<uint8_t> echoed) {
-    if (!transact(handle, function_id, sent, type, command, answer)) return false;
-    const bool length_ok = check.rule == LengthCheck::none ||
-                           (check.rule == LengthCheck::at_least && answer.length >= check.length) ||
-                           (check.rule == LengthCheck::exactly && answer.length == check.length);
-    if (!length_ok) {
-        set_error(function_id, check.error);
-        return false;
-    }
+bool echoes(const Answer &answer, std::initializer_list<uint8_t> echoed) {
     size_t i = 1;
     for (uint8_t expected : echoed) {
-        if (i >= answer.length || answer.data[i] != expected) {
-            set_error(function_id, err::level1_bad_response);
-            return false;
-        }
+        if (i >= answer.length || answer.data[i] != expected) return false;
         ++i;
     }
     return true;
+}
+
+// Steps 3 to 6, under whatever time-out is in force.
+bool await(QvxHandle handle, const Row &row, Answer &answer,
+           std::initializer_list<uint8_t> echoed) {
+    if (!receive_raw(handle, row, answer)) return failed(row, row.errors.no_answer);
+    if (answer.length < row.length.min || answer.length > row.length.max)
+        return failed(row, row.errors.wrong_length);
+    if (!echoes(answer, echoed)) return failed(row, row.errors.wrong_echo);
+    for (uint8_t i = 0; i < row.drain; ++i) {
+        Answer dropped;
+        if (!WComReceive(handle, row.request.type, 0, &dropped.type, &dropped.length,
+                         dropped.data.data()))
+            break;
+    }
+    return true;
+}
+
+// Steps 2 to 7.
+bool answer_of(QvxHandle handle, const Row &row, Answer &answer,
+               std::initializer_list<uint8_t> echoed) {
+    if (!row.timeout_ms) return await(handle, row, answer, echoed);
+    ScopedTimeout wait(handle, row.timeout_ms);
+    if (!wait.applied()) return false;
+    const bool ok = await(handle, row, answer, echoed);
+    return wait.restore() && ok;
+}
+
+} // namespace
+
+bool exchange(QvxHandle handle, const Row &row, int32_t sent, Answer &answer,
+              std::initializer_list<uint8_t> echoed) {
+    if (!sent) return failed(row, row.errors.send_failed);
+    return answer_of(handle, row, answer, echoed);
+}
+
+bool exchange(QvxHandle handle, const Row &row, int32_t sent,
+              std::initializer_list<uint8_t> echoed) {
+    Answer answer;
+    return exchange(handle, row, sent, answer, echoed);
+}
+
+bool receive(QvxHandle handle, const Row &row, Answer &answer) {
+    return answer_of(handle, row, answer, {});
+}
+
+bool receive(QvxHandle handle, uint8_t type, uint8_t command, Answer &answer) {
+    return receive_raw(handle, Row{.request = {type, command}}, answer);
 }
 
 } // namespace qvx::level1

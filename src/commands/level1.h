@@ -1,8 +1,31 @@
-// The level-1 transaction every full operation is built on: send the request (through its
-// send-only wrapper), wait for the phone's echo of the command byte, check the answer's
-// length (and, where asked, echoed argument bytes), then let the caller decode.
+// The level-1 exchange: the one place where a request meets its answer. A full operation is
+// a row filled in once (which answer, what length, which error pairs, a temporary time-out, a
+// drain) and one call that takes the send-only wrapper's result:
+//
+//     constexpr level1::Row firmware_version{
+//         .request = commands::request::dsp_firmware_version,
+//         .length = level1::at_least(3),
+//         .errors = level1::errors(fid::WReadDSPFirmwareVersion, err::incomplete),
+//     };
+//     level1::Answer answer;
+//     if (!level1::exchange(handle, firmware_version, WReadDSPFirmwareVersionCommand(handle),
+//                           answer))
+//         return 0;
+//     *version = answer.word(1);
+//
+// The steps, each failure stopping the exchange with its own error pair (or none):
+//   1. the wrapper's write (`sent`) failed                          -> errors.send_failed
+//   2. the temporary time-out, if any, is put in force (after the write)
+//   3. no frame of request.type echoing request.command within the time-out
+//      (WComReceive: other frames are skipped within the same budget) -> errors.no_answer
+//   4. the answer's length breaks the row's length rule              -> errors.wrong_length
+//   5. the answer does not carry `echoed` from data byte 1 on         -> errors.wrong_echo
+//   6. up to row.drain further frames of the answer's type are read and dropped
+//   7. the temporary time-out is restored, on every path from step 2 on; a failed save, set
+//      or restore fails the exchange (error word as the transport left it).
 #pragma once
 
+#include "commands/protocol.h"
 #include "qvx/qvx.h"
 #include "transport/errors.h"
 
@@ -24,33 +47,59 @@ struct Answer {
     const uint8_t *bytes(size_t i) const { return data.data() + i; }
 };
 
-// What the answer's length must be for the caller to decode it.
-struct LengthCheck {
-    enum Rule { none, at_least, exactly } rule = none;
-    size_t length = 0;
-    uint16_t error = err::unexpected_response; // 75 in most operations; 10 or 72 in some
+// What the answer's length (data bytes, command byte included) must be: min <= length <= max.
+struct Length {
+    uint8_t min = 0;
+    uint8_t max = 0xFF;
 };
-constexpr LengthCheck any_length() { return {}; }
-constexpr LengthCheck at_least(size_t n, uint16_t error = err::unexpected_response) {
-    return {LengthCheck::at_least, n, error};
+constexpr Length any_length() { return {}; }
+constexpr Length exactly(uint8_t n) { return {n, n}; }
+constexpr Length at_least(uint8_t n) { return {n, 0xFF}; }
+constexpr Length between(uint8_t min, uint8_t max) { return {min, max}; }
+
+// The error number stored, under function_id, for each way the exchange fails. 0 stores
+// nothing: the error word stays as the transport left it (or as it was).
+struct Errors {
+    uint16_t function_id = 0;
+    uint16_t send_failed = 0;
+    uint16_t no_answer = 0;
+    uint16_t wrong_length = 0;
+    uint16_t wrong_echo = 0;
+};
+// No pair of its own on any failure.
+constexpr Errors no_errors() { return {}; }
+// The usual level-1 pairs: (id, 73) unsent, (id, 74) no answer or a wrong echo, and
+// (id, wrong_length) for a length that breaks the rule.
+constexpr Errors errors(uint16_t function_id, uint16_t wrong_length = err::unexpected_response) {
+    return {function_id, err::level1_send_failed, err::level1_bad_response, wrong_length,
+            err::level1_bad_response};
 }
-constexpr LengthCheck exactly(size_t n, uint16_t error = err::unexpected_response) {
-    return {LengthCheck::exactly, n, error};
-}
 
-// Step 2 alone, for operations whose failures leave the transport's error word as it is:
-// waits for the echo within the port's time-out and stores nothing of its own.
-bool receive(QvxHandle handle, uint8_t type, uint8_t command, Answer &answer);
+struct Row {
+    // The answer's frame type and the command byte it echoes (0: any first byte).
+    commands::Request request{};
+    Length length = any_length();
+    Errors errors = no_errors();
+    // 0: the port's own time-out. Otherwise the wait for the answer (and the drain) runs
+    // under this time-out, put in force after the write and restored on every path.
+    uint32_t timeout_ms = 0;
+    // After the answer, at most this many further frames of its type are read and dropped
+    // (each within the time-out) until one does not arrive; they never change the result.
+    uint8_t drain = 0;
+};
 
-// Steps 1 and 2: `sent` is the wrapper's result. Stores (function_id, 73) when it failed and
-// (function_id, 74) when no echo arrived within the port's time-out.
-bool transact(QvxHandle handle, uint16_t function_id, int32_t sent, uint8_t type,
-              uint8_t command, Answer &answer);
-
-// Steps 1 to 3, with the length rule and optionally the bytes the answer must echo from
-// data byte 1 on (a mismatch stores (function_id, 74)).
-bool transact(QvxHandle handle, uint16_t function_id, int32_t sent, uint8_t type,
-              uint8_t command, Answer &answer, LengthCheck check,
+// Steps 1 to 7 above; `sent` is the send-only wrapper's result. True when the answer
+// passed every check; `answer` then holds it (on failure it holds whatever arrived).
+bool exchange(QvxHandle handle, const Row &row, int32_t sent, Answer &answer,
               std::initializer_list<uint8_t> echoed = {});
+// The same where only the answer's arrival counts.
+bool exchange(QvxHandle handle, const Row &row, int32_t sent,
+              std::initializer_list<uint8_t> echoed = {});
+
+// Steps 2 to 7, for an answer that follows no write of its own (the I2C answer record).
+bool receive(QvxHandle handle, const Row &row, Answer &answer);
+
+// The bare wait of the callers not yet on rows; goes when the last of them has moved.
+bool receive(QvxHandle handle, uint8_t type, uint8_t command, Answer &answer);
 
 } // namespace qvx::level1

@@ -125,12 +125,11 @@ extern "C" QVX_API int32_t QVX_CALL WPowerSwitch(QvxHandle handle, int32_t switc
 
 extern "C" QVX_API int32_t QVX_CALL WSetPowerManagement(QvxHandle handle, uint8_t mode,
                                                         uint16_t value) {
-    level1::Answer answer;
-    return level1::transact(handle, fid::WSetPowerManagement,
-                            WSetPowerManagementCommand(handle, mode, value), service_type,
-                            power_management_command, answer)
-               ? 1
-               : 0;
+    constexpr level1::Row row{
+        .request = commands::request::power_management,
+        .errors = level1::errors(fid::WSetPowerManagement),
+    };
+    return level1::exchange(handle, row, WSetPowerManagementCommand(handle, mode, value)) ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL SetCpuSpeed(QvxHandle handle, uint8_t speed) {
@@ -142,10 +141,12 @@ extern "C" QVX_API int32_t QVX_CALL SetCpuSpeed(QvxHandle handle, uint8_t speed)
 }
 
 extern "C" QVX_API int32_t QVX_CALL WConfigPowerSaverInQVXMode(QvxHandle handle, uint8_t value) {
+    constexpr level1::Row row{
+        .request = commands::request::link_answer,
+        .errors = level1::errors(fid::WConfigPowerSaverInQVXMode),
+    };
     level1::Answer answer;
-    if (!level1::transact(handle, fid::WConfigPowerSaverInQVXMode,
-                          WConfigurePowerSaving(handle, value), link_type, 0, answer))
-        return 0;
+    if (!level1::exchange(handle, row, WConfigurePowerSaving(handle, value), answer)) return 0;
     if (answer.byte(0) == power_saving_confirmed && answer.length >= 2 &&
         answer.byte(1) == value)
         return 1;

@@ -1,4 +1,4 @@
-// Little-endian packing and bounded text copies, shared by every subsystem.
+// Little-endian packing, the XOR check byte and bounded text copies, shared by every subsystem.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,14 @@ inline void put_u16(uint8_t *p, uint16_t v) {
 }
 inline void put_u32(uint8_t *p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The XOR of n bytes: the check byte of the boot ROM's, the block service's and the security
+// records' frames.
+inline uint8_t xor_of(const uint8_t *bytes, size_t n) {
+    uint8_t x = 0;
+    for (size_t i = 0; i < n; ++i) x = static_cast<uint8_t>(x ^ bytes[i]);
+    return x;
 }
 
 // Copies text into an 80-byte (or `size`-byte) caller buffer: the text and its terminator,

@@ -84,11 +84,13 @@ extern "C" QVX_API int32_t QVX_CALL WActivateTiming(QvxHandle handle) {
 }
 
 extern "C" QVX_API int32_t QVX_CALL WReadDSPFirmwareVersion(QvxHandle handle, uint16_t *version) {
+    constexpr level1::Row row{
+        .request = commands::request::dsp_firmware_version,
+        .length = level1::at_least(3),
+        .errors = level1::errors(fid::WReadDSPFirmwareVersion, err::incomplete),
+    };
     level1::Answer answer;
-    if (!level1::transact(handle, fid::WReadDSPFirmwareVersion,
-                          WReadDSPFirmwareVersionCommand(handle), service_type, firmware_version,
-                          answer, level1::at_least(3, err::incomplete)))
-        return 0;
+    if (!level1::exchange(handle, row, WReadDSPFirmwareVersionCommand(handle), answer)) return 0;
     if (version) *version = answer.word(1);
     return 1;
 }

@@ -58,11 +58,6 @@ void say(const char *format, ...) {
     va_end(args);
 }
 
-int32_t fail(uint16_t function_id, uint16_t error) {
-    set_error(function_id, error);
-    return 0;
-}
-
 struct Entry {
     uint16_t logical = never_used;
     uint16_t length = 0;

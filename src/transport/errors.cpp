@@ -7,7 +7,7 @@
 #include "qvx/qvx.h"
 #include "transport/version.h"
 
-#include <array>
+#include <iterator>
 
 namespace qvx {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 uint32_t g_last_error = 0;
 const ResetHook reset_error_word([] { g_last_error = 0; });
 
-constexpr std::array<const char *, 82> messages = {
+constexpr const char *messages[] = {
     "No error description available",
     "Could not open serial device",
     "Could not read serial device configuration",
@@ -99,8 +99,10 @@ constexpr std::array<const char *, 82> messages = {
     "Value not accepted by mobile",
     "Index out ouf bounds",
 };
+// One text for every error number, so a missing row fails the build.
+static_assert(std::size(messages) == err::count);
 
-constexpr std::array<const char *, 81> function_names = {
+constexpr const char *function_names[] = {
     "WComPrintLastError", "WComOpen", "WComWrite", "WComRead", "WComConfigure",
     "WMobileComConfigure", "WPeekMemory", "WPokeMemory", "WReadEEPROM", "WWriteEEPROM",
     "WComParity", "WComPut", "WComGet", "WComGetWithTimeOut", "WInitServiceMode", "WBootDSP",
@@ -122,6 +124,8 @@ constexpr std::array<const char *, 81> function_names = {
     "WSetSliderKeyInterruptState", "WFMRadioWriteReg", "WFMRadioReadReg",
     "WWriteN83CompensationValuesToEELite", "WTestIrDA_Z9",
 };
+// One text for every identifier below named_count.
+static_assert(std::size(function_names) == fid::named_count);
 
 // Identifier 81 belongs to the HT09 keypad reader, which the name table never listed.
 constexpr const char *ht09_keypad_text = "WGetHT09Keypad";
@@ -171,11 +175,11 @@ void set_error(uint16_t function_id, uint16_t error_number) {
 uint32_t last_error() { return g_last_error; }
 
 const char *error_text(uint16_t error_number) {
-    return error_number < messages.size() ? messages[error_number] : unknown_error_text;
+    return error_number < std::size(messages) ? messages[error_number] : unknown_error_text;
 }
 
 const char *function_text(uint16_t function_id) {
-    if (function_id < function_names.size()) return function_names[function_id];
+    if (function_id < std::size(function_names)) return function_names[function_id];
     if (function_id == fid::WGetHT09Keypad) return ht09_keypad_text;
     return unknown_function_text;
 }

@@ -31,6 +31,7 @@ enum : uint16_t {
     WReadGainDevPgcValue = 73, WReadGainDevPgcIndex = 74, WTestSliderKeyState = 75,
     WSetSliderKeyInterruptState = 76, WFMRadioWriteReg = 77, WFMRadioReadReg = 78,
     WWriteN83CompensationValuesToEELite = 79, WTestIrDA_Z9 = 80,
+    named_count = 81, // identifiers below this one have a text in the name table
     WGetHT09Keypad = 81, // stored by the HT09 keypad reader; it has no entry in the name table
 };
 } // namespace fid
@@ -62,11 +63,23 @@ enum : uint16_t {
     level1_send_failed = 73, level1_bad_response = 74, unexpected_response = 75,
     unsupported_hw_info = 76, invalid_band = 77, invalid_gain = 78, invalid_lna = 79,
     value_not_accepted = 80, index_out_of_bounds = 81,
+    count // the number of texts in the message table
 };
 } // namespace err
 
 // Stores (identifier, number) in the last-error word. Only failure paths call this.
 void set_error(uint16_t function_id, uint16_t error_number);
+
+// A failure path in one line: stores (function_id, error_number) and returns the function's
+// failure value, 0 unless given (`return fail(fid::WBootDSP, err::boot_dsp_failed);`).
+inline int32_t fail(uint16_t function_id, uint16_t error_number) {
+    set_error(function_id, error_number);
+    return 0;
+}
+template <class Result> Result fail(uint16_t function_id, uint16_t error_number, Result failure) {
+    set_error(function_id, error_number);
+    return failure;
+}
 uint32_t last_error();
 
 const char *error_text(uint16_t error_number);

@@ -35,23 +35,40 @@ PortSlot *slot_of(uint32_t handle);
 std::string port_name(int index);
 
 // Gives a port another time-out for one step and puts the old one back when it goes out of
-// scope, on every path. Does nothing on a handle that is not an open port.
+// scope, on every path. Does nothing on a handle that is not an open port. Where the outcome
+// depends on it, saved() and applied() tell how the change went and restore() puts the old
+// time-out back early and says whether that worked.
 class ScopedTimeout {
   public:
     ScopedTimeout(QvxHandle handle, uint32_t milliseconds) : handle_(handle) {
-        saved_ok_ = WComGetTimeOut(handle, &saved_) != 0;
-        if (saved_ok_) WComSetTimeOut(handle, milliseconds);
+        saved_ = WComGetTimeOut(handle, &old_) != 0;
+        if (saved_) applied_ = WComSetTimeOut(handle, milliseconds) != 0;
     }
-    ~ScopedTimeout() {
-        if (saved_ok_) WComSetTimeOut(handle_, saved_);
-    }
+    ~ScopedTimeout() { restore(); }
     ScopedTimeout(const ScopedTimeout &) = delete;
     ScopedTimeout &operator=(const ScopedTimeout &) = delete;
 
+    // The old time-out could be read (without it nothing is changed or restored).
+    bool saved() const { return saved_; }
+    // The new time-out is in force.
+    bool applied() const { return applied_; }
+    // Puts the old time-out back (once; later calls repeat the first answer). False when
+    // nothing was saved or the port refused the old value.
+    bool restore() {
+        if (!done_) {
+            done_ = true;
+            restored_ = saved_ && WComSetTimeOut(handle_, old_) != 0;
+        }
+        return restored_;
+    }
+
   private:
     QvxHandle handle_;
-    uint32_t saved_ = 0;
-    bool saved_ok_ = false;
+    uint32_t old_ = 0;
+    bool saved_ = false;
+    bool applied_ = false;
+    bool done_ = false;
+    bool restored_ = false;
 };
 
 } // namespace qvx

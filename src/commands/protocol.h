@@ -1,0 +1,145 @@
+// The protocol's words, named once: the frame types and every request's (frame type, command
+// byte). The send-only wrapper that writes a request and the full operation that waits for its
+// echo both use the same name, so a command byte is never typed twice.
+//
+// A request is named by what it asks of the phone. Sub-command bytes that follow the command
+// byte (0x77 00 / 0x77 02, the barometer's 0x4E 00..06) are fields of the message, not part of
+// the name. New requests go into the section of their frame type, in command-byte order.
+#pragma once
+
+#include <cstdint>
+
+namespace qvx::commands {
+
+// ---- Frame types ----------------------------------------------------------------------------
+namespace frame {
+constexpr uint8_t link_control = 0x01;
+constexpr uint8_t memory_and_system = 0x02;
+constexpr uint8_t service = 0x05;
+constexpr uint8_t at_text = 0x06;
+constexpr uint8_t allocation = 0x07;
+constexpr uint8_t security = 0x0B;
+constexpr uint8_t information = 0x0E;
+constexpr uint8_t block_service = 0x14;
+} // namespace frame
+
+// One request: the frame type it travels in and its first data byte. The phone's answer
+// comes in the same frame type and echoes the command byte (command 0: any first byte).
+struct Request {
+    uint8_t type;
+    uint8_t command;
+};
+
+namespace request {
+
+// ---- Link control (0x01) --------------------------------------------------------------------
+constexpr Request configure_power_saving{frame::link_control, 0x11};
+constexpr Request line_speed{frame::link_control, 0xC0};
+// The phone's answers to the two link-control requests start with a status, not an echo.
+constexpr Request link_answer{frame::link_control, 0x00};
+
+// ---- Memory and system (0x02) ---------------------------------------------------------------
+constexpr Request write_memory_block{frame::memory_and_system, 0x01};
+constexpr Request read_memory{frame::memory_and_system, 0x02};
+constexpr Request ping{frame::memory_and_system, 0x14};
+// The console text shares the ping's command byte; its sub-command 0x02 tells them apart.
+constexpr Request console_text{frame::memory_and_system, 0x14};
+constexpr Request write_memory_byte{frame::memory_and_system, 0x30};
+constexpr Request write_memory_word{frame::memory_and_system, 0x31};
+constexpr Request write_flash_block{frame::memory_and_system, 0x71};
+constexpr Request poke_script{frame::memory_and_system, 0x75};
+// The application's ping; it also answers the console text.
+constexpr Request app_ping{frame::memory_and_system, 0x80};
+constexpr Request read_app_memory{frame::memory_and_system, 0x81};
+constexpr Request write_app_memory{frame::memory_and_system, 0x82};
+
+// ---- Service (0x05) -------------------------------------------------------------------------
+constexpr Request direct_read_eeprom{frame::service, 0x04};
+constexpr Request direct_write_eeprom{frame::service, 0x05};
+constexpr Request display_buffer_address{frame::service, 0x07};
+constexpr Request display_update{frame::service, 0x08};
+constexpr Request l1_trace{frame::service, 0x09};
+constexpr Request redirect_display{frame::service, 0x0D};
+constexpr Request restore_display{frame::service, 0x0E};
+constexpr Request display_contrast{frame::service, 0x10};
+constexpr Request boot_dsp{frame::service, 0x13};
+constexpr Request display_type{frame::service, 0x14};
+constexpr Request kill_mobile{frame::service, 0x15};
+constexpr Request read_sensors{frame::service, 0x16};
+constexpr Request environment_temperature{frame::service, 0x17};
+constexpr Request display_color_address{frame::service, 0x1C};
+constexpr Request pseudo_register_address{frame::service, 0x20};
+constexpr Request hardware_ident{frame::service, 0x21};
+constexpr Request dsp_prepare_to_boot{frame::service, 0x22};
+constexpr Request hardware_info{frame::service, 0x24};
+constexpr Request hardware_data{frame::service, 0x25};
+constexpr Request dsp_command{frame::service, 0x30};
+constexpr Request rx_tx_channel{frame::service, 0x31};
+constexpr Request monitor_channel{frame::service, 0x32};
+constexpr Request ramp_bid{frame::service, 0x33};
+constexpr Request power_mode{frame::service, 0x34};
+constexpr Request power_values{frame::service, 0x35};
+constexpr Request tx_pwm{frame::service, 0x36};
+constexpr Request pa_compensation{frame::service, 0x37};
+constexpr Request software_record{frame::service, 0x3B};
+constexpr Request normal_mode_rx_level{frame::service, 0x3C};
+constexpr Request smi_to_normal_mode{frame::service, 0x3D};
+constexpr Request mobile_mode{frame::service, 0x3F};
+constexpr Request switch_off_display{frame::service, 0x40};
+constexpr Request timing_scenario{frame::service, 0x42};
+constexpr Request key_value_ramp{frame::service, 0x43};
+constexpr Request tx_programming_word{frame::service, 0x44};
+constexpr Request activate_timing{frame::service, 0x45};
+constexpr Request control_light{frame::service, 0x46};
+constexpr Request iq_values{frame::service, 0x4A};
+constexpr Request test_vibra{frame::service, 0x4B};
+constexpr Request barometer{frame::service, 0x4E};
+constexpr Request power_asic_project{frame::service, 0x4F};
+constexpr Request power_management{frame::service, 0x51};
+constexpr Request click_key{frame::service, 0x52};
+constexpr Request dsp_firmware_version{frame::service, 0x53};
+constexpr Request i2c_request{frame::service, 0x56};
+constexpr Request i2c_answer{frame::service, 0x57};
+constexpr Request cpu_speed{frame::service, 0x62};
+constexpr Request enable_pci_sapi{frame::service, 0x63};
+constexpr Request disable_pci_sapi{frame::service, 0x64};
+constexpr Request smi_to_gsm_mode{frame::service, 0x65};
+constexpr Request smi_to_tdma_mode{frame::service, 0x66};
+constexpr Request switch_smi{frame::service, 0x67};
+constexpr Request restart_smi{frame::service, 0x68};
+constexpr Request reset_gprs_bler_counter{frame::service, 0x70};
+constexpr Request gprs_bler_counter{frame::service, 0x71};
+constexpr Request rx_tx_band_with_channel{frame::service, 0x73};
+constexpr Request monitor_band_with_channel{frame::service, 0x74};
+constexpr Request t61_otp_read{frame::service, 0x75};
+constexpr Request t61_otp_write{frame::service, 0x76};
+constexpr Request afc{frame::service, 0x77};
+constexpr Request display_pattern{frame::service, 0x78};
+constexpr Request app_data_field{frame::service, 0x82};
+constexpr Request app_otp{frame::service, 0x8B};
+constexpr Request board_to_board{frame::service, 0x8F};
+constexpr Request smiq_values{frame::service, 0x94};
+constexpr Request dsp_audio_test_reboot{frame::service, 0x97};
+constexpr Request active_display{frame::service, 0xA2};
+
+// ---- AT text (0x06) -------------------------------------------------------------------------
+constexpr Request remote_control{frame::at_text, 0xF0};
+// The phone's AT answers carry text from their first byte on.
+constexpr Request at_answer{frame::at_text, 0x00};
+
+// ---- Allocation (0x07) ----------------------------------------------------------------------
+constexpr Request allocate{frame::allocation, 0x01};
+constexpr Request free_memory{frame::allocation, 0x02};
+constexpr Request redirect_allocation{frame::allocation, 0x28};
+
+// ---- Security (0x0B): the whole data is the caller's string, no command byte ----------------
+constexpr Request security_string{frame::security, 0x00};
+
+// ---- Information (0x0E) ---------------------------------------------------------------------
+constexpr Request switch_mobile_off{frame::information, 0x04};
+constexpr Request information_elements{frame::information, 0x0B};
+constexpr Request boot_pin_setting{frame::information, 0x0C};
+constexpr Request pci_info{frame::information, 0x10};
+
+} // namespace request
+} // namespace qvx::commands
