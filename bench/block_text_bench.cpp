@@ -20,7 +20,7 @@ size_t write_backup(std::FILE *f, size_t bytes) {
     std::vector<uint8_t> content(block_size);
     for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 13 + 5);
     uint16_t id = 0;
-    while (static_cast<size_t>(std::ftell(f)) < bytes) block_files::write_block(f, id++, block_size, 1, content.data());
+    while (static_cast<size_t>(std::ftell(f)) < bytes) stores::block_files::write_block(f, id++, block_size, 1, content.data());
     return static_cast<size_t>(std::ftell(f));
 }
 
@@ -39,8 +39,8 @@ void parse_throughput(benchmark::State &state) {
     for (auto _ : state) {
         std::rewind(f);
         const auto start = std::chrono::steady_clock::now();
-        block_files::BlockFile file;
-        if (!block_files::read_block_file(f, file, {quiet, quiet})) state.SkipWithError("the backup did not parse");
+        stores::block_files::BlockFile file;
+        if (!stores::block_files::read_block_file(f, file, {quiet, quiet})) state.SkipWithError("the backup did not parse");
         seconds += seconds_since(start);
     }
     std::fclose(quiet);

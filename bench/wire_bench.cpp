@@ -169,7 +169,7 @@ const Operation boot_dsp{.run = [](QvxHandle h) { return WBootDSP(h, DSP_VP0_Len
 std::FILE *backup_of_200_blocks() {
     std::FILE *f = std::tmpfile();
     const std::vector<uint8_t> content = counting(64);
-    for (uint16_t id = 0; id < 200; ++id) block_files::write_block(f, static_cast<uint16_t>(100 + id), 64, 1, content.data());
+    for (uint16_t id = 0; id < 200; ++id) stores::block_files::write_block(f, static_cast<uint16_t>(100 + id), 64, 1, content.data());
     std::rewind(f);
     return f;
 }

@@ -23,30 +23,30 @@ std::FILE *file_with(const uint8_t *data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static std::FILE *quiet = std::fopen("/dev/null", "w");
-    const block_files::Streams streams{quiet, quiet};
+    const stores::block_files::Streams streams{quiet, quiet};
 
     std::FILE *in = file_with(data, size);
-    block_files::BlockFile parsed;
-    const bool ok = block_files::read_block_file(in, parsed, streams);
+    stores::block_files::BlockFile parsed;
+    const bool ok = stores::block_files::read_block_file(in, parsed, streams);
     std::fclose(in);
     if (!ok) return 0;
 
     std::FILE *again = std::tmpfile();
     fuzz::require(again != nullptr, "a temporary file opens");
-    for (const block_files::Block &b : parsed.blocks) {
+    for (const stores::block_files::Block &b : parsed.blocks) {
         fuzz::require(b.content.size() == b.size, "a block holds exactly its size");
-        fuzz::require(block_files::write_block(again, b.id, b.size, b.version, b.content.data()),
+        fuzz::require(stores::block_files::write_block(again, b.id, b.size, b.version, b.content.data()),
                       "the writer takes every parsed block");
     }
     std::rewind(again);
-    block_files::BlockFile reread;
-    const bool reparsed = block_files::read_block_file(again, reread, streams);
+    stores::block_files::BlockFile reread;
+    const bool reparsed = stores::block_files::read_block_file(again, reread, streams);
     std::fclose(again);
     if (parsed.blocks.empty()) return 0; // a file of header texts alone writes an empty file
     fuzz::require(reparsed, "what the writer wrote parses");
     fuzz::require(reread.blocks.size() == parsed.blocks.size(), "the same number of blocks");
     for (size_t i = 0; i < parsed.blocks.size(); ++i) {
-        const block_files::Block &a = parsed.blocks[i], &b = reread.blocks[i];
+        const stores::block_files::Block &a = parsed.blocks[i], &b = reread.blocks[i];
         fuzz::require(a.id == b.id && a.size == b.size && a.version == b.version,
                       "the same identifier, size and version");
         fuzz::require(a.content == b.content, "the same bytes");

@@ -6,11 +6,7 @@
 
 #include <cstring>
 
-using namespace qvx;
-using commands::Raw;
-using commands::U16;
-using commands::U32;
-
+namespace qvx::commands {
 namespace {
 
 constexpr uint8_t link_control = 0x01;
@@ -34,6 +30,10 @@ int32_t send_on(QvxHandle handle, uint8_t type, uint8_t command, Fields... field
 constexpr uint8_t byte(int value) { return static_cast<uint8_t>(value); }
 
 } // namespace
+} // namespace qvx::commands
+
+using namespace qvx;
+using namespace qvx::commands;
 
 #define QVX_COMMAND(name, params, body)                                                            \
     extern "C" QVX_API int32_t QVX_CALL name params { return body; }

@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace qvx;
-
+namespace qvx::commands {
 namespace {
 
 constexpr uint8_t service_commands = 0x05;
@@ -21,6 +20,10 @@ constexpr size_t answer_header = 6;  // 0x57, operation, device, status1, status
 enum SendResult : int32_t { accepted = 0, not_answered = 1, rejected = 2, refused = 3 };
 
 } // namespace
+} // namespace qvx::commands
+
+using namespace qvx;
+using namespace qvx::commands;
 
 extern "C" QVX_API int32_t QVX_CALL WSendI2CCommand(QvxHandle handle, const QvxI2CRequest *request) {
     if (!request || request->operation == 0) return refused;

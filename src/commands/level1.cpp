@@ -47,7 +47,7 @@ bool await(QvxHandle handle, const Row &row, Answer &answer,
 bool answer_of(QvxHandle handle, const Row &row, Answer &answer,
                std::initializer_list<uint8_t> echoed) {
     if (!row.timeout_ms) return await(handle, row, answer, echoed);
-    ScopedTimeout wait(handle, row.timeout_ms);
+    transport::ScopedTimeout wait(handle, row.timeout_ms);
     if (!wait.applied()) return false;
     const bool ok = await(handle, row, answer, echoed);
     return wait.restore() && ok;

@@ -95,7 +95,7 @@ extern "C" QVX_API int32_t QVX_CALL WExecATCommand(QvxHandle handle, const char 
         set_error(fid::WComWrite, err::write_failed);
         return 0;
     }
-    ScopedTimeout answer_timeout(handle, answer_byte_ms);
+    transport::ScopedTimeout answer_timeout(handle, answer_byte_ms);
     // The echo of the command; how much of it came back does not matter.
     std::vector<uint8_t> echo(length);
     size_t got = 0;
@@ -131,7 +131,7 @@ extern "C" QVX_API int32_t QVX_CALL WInitAutoBauding(QvxHandle handle) {
         set_error(fid::WComWrite, err::write_failed);
         return 0;
     }
-    ScopedTimeout answer_timeout(handle, answer_byte_ms);
+    transport::ScopedTimeout answer_timeout(handle, answer_byte_ms);
     uint8_t byte = 0;
     size_t got = 0;
     if (!platform::read(handle, &byte, 1, got)) {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace qvx::bootcore {
+namespace qvx::connection {
 namespace {
 
 // ---- Packets on the wire -------------------------------------------------------------------
@@ -206,9 +206,9 @@ bool read_signatures(SignatureFile &file, std::vector<Signature> &list) {
 }
 
 } // namespace
-} // namespace qvx::bootcore
+} // namespace qvx::connection
 
-using namespace qvx::bootcore;
+using namespace qvx::connection;
 
 extern "C" QVX_API void QVX_CALL CheckBootcoreStatus(QvxHandle handle, const char *file_name,
                                                      uint32_t *status) {

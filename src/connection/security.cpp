@@ -80,7 +80,7 @@ extern "C" QVX_API int32_t QVX_CALL WSUCCheckAbort(QvxHandle handle, uint8_t *bu
     // cannot be a request block (its check would run over bytes the phone never sent).
     uint16_t size = 0;
     uint8_t version = 0;
-    if (!blocks::read_block(handle, blocks::Store::eefull, suc_block, buffer, suc_size, &size,
+    if (!stores::read_block(handle, stores::Store::eefull, suc_block, buffer, suc_size, &size,
                             &version) ||
         size != suc_size)
         return 0;

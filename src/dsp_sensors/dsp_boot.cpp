@@ -5,7 +5,7 @@
 #include "qvx/qvx.h"
 #include "transport/errors.h"
 
-namespace qvx::dsp {
+namespace qvx::dsp_sensors {
 namespace {
 
 constexpr uint8_t service_type = 0x05;
@@ -15,10 +15,10 @@ constexpr uint16_t start_code = 0x000B;
 constexpr uint16_t start_argument = 0x0001;
 
 } // namespace
-} // namespace qvx::dsp
+} // namespace qvx::dsp_sensors
 
 using namespace qvx;
-using namespace qvx::dsp;
+using namespace qvx::dsp_sensors;
 
 extern "C" QVX_API int32_t QVX_CALL WBootCommandDSP(QvxHandle handle, uint32_t address) {
     return commands::send(handle, service_type, boot_command, commands::U32{address});

@@ -5,7 +5,7 @@
 #include "qvx/qvx.h"
 #include "transport/errors.h"
 
-namespace qvx::dsp {
+namespace qvx::dsp_sensors {
 namespace {
 
 constexpr uint8_t service_type = 0x05;
@@ -33,10 +33,10 @@ int32_t acknowledged(QvxHandle handle, uint8_t command) {
 }
 
 } // namespace
-} // namespace qvx::dsp
+} // namespace qvx::dsp_sensors
 
 using namespace qvx;
-using namespace qvx::dsp;
+using namespace qvx::dsp_sensors;
 
 extern "C" QVX_API int32_t QVX_CALL WSendCommandDSP(QvxHandle handle, uint16_t count,
                                                     const uint16_t *words) {

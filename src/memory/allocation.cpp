@@ -3,12 +3,15 @@
 #include "platform/platform.h"
 #include "qvx/qvx.h"
 
-using namespace qvx;
-
+namespace qvx::memory {
 namespace {
 constexpr uint32_t allocation_timeout_ms = 1000;
 constexpr uint32_t pause_before_free_ms = 100;
 } // namespace
+} // namespace qvx::memory
+
+using namespace qvx;
+using namespace qvx::memory;
 
 extern "C" QVX_API int32_t QVX_CALL WGbsAllocMem(QvxHandle handle, uint16_t size, uint32_t *address) {
     // Without a place for the address a block would be allocated that nobody can free.

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-using namespace qvx;
+namespace qvx::memory {
 using commands::Raw;
 
 namespace {
@@ -48,6 +48,10 @@ bool exchange(QvxHandle handle, int32_t sent, uint8_t type, uint8_t command, lev
 }
 
 } // namespace
+} // namespace qvx::memory
+
+using namespace qvx;
+using namespace qvx::memory;
 
 extern "C" QVX_API int32_t QVX_CALL WReadAppData(QvxHandle handle, uint32_t start, uint32_t end,
                                                  uint8_t *buffer) {

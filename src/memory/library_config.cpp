@@ -3,19 +3,25 @@
 #include "core/reset.h"
 #include "qvx/qvx.h"
 
+namespace qvx::memory {
 namespace {
 constexpr uint32_t default_service_base = 0xE000;
 constexpr int32_t mode_default_service_base = 2;
 
 int32_t no_operation() { return 1; }
 } // namespace
+} // namespace qvx::memory
+
+using namespace qvx::memory;
 
 // Declared extern "C" in the public header, so this definition has C linkage.
 QVX_API uint32_t dwServiceBaseAdr = default_service_base;
 
+namespace qvx::memory {
 namespace {
-const qvx::ResetHook reset_service_base([] { dwServiceBaseAdr = default_service_base; });
+const ResetHook reset_service_base([] { dwServiceBaseAdr = default_service_base; });
 } // namespace
+} // namespace qvx::memory
 
 extern "C" QVX_API int32_t QVX_CALL WConfigLibrary(int32_t mode) {
     if (mode != mode_default_service_base) return 0;

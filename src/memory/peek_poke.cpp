@@ -4,8 +4,7 @@
 #include "qvx/qvx.h"
 #include "transport/errors.h"
 
-using namespace qvx;
-
+namespace qvx::memory {
 namespace {
 
 // Reads `count` (1 or 2) bytes at address; the answer must carry exactly those bytes.
@@ -20,6 +19,10 @@ bool acknowledged(int32_t sent, QvxHandle handle, uint8_t command) {
 }
 
 } // namespace
+} // namespace qvx::memory
+
+using namespace qvx;
+using namespace qvx::memory;
 
 extern "C" QVX_API int32_t QVX_CALL WPeekByte(QvxHandle handle, uint32_t address, uint8_t *value) {
     if (!value) {

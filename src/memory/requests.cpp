@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-using namespace qvx;
+namespace qvx::memory {
 using commands::Raw;
 using commands::U16;
 using commands::U32;
@@ -27,6 +27,10 @@ int32_t block_request(QvxHandle handle, uint8_t command, uint32_t address, uint1
 }
 
 } // namespace
+} // namespace qvx::memory
+
+using namespace qvx;
+using namespace qvx::memory;
 
 extern "C" QVX_API int32_t QVX_CALL WReadMemory(QvxHandle handle, uint32_t address, uint16_t count) {
     return commands::send(handle, 0x02, uint8_t{0x02}, U32{address},

@@ -6,8 +6,7 @@
 
 #include <cstring>
 
-using namespace qvx;
-
+namespace qvx::memory {
 namespace {
 
 constexpr uint8_t service_commands = 0x05;
@@ -26,6 +25,10 @@ void copy_text(char *text, const uint8_t *bytes) {
 }
 
 } // namespace
+} // namespace qvx::memory
+
+using namespace qvx;
+using namespace qvx::memory;
 
 extern "C" QVX_API int32_t QVX_CALL WGetSpeechGroupInfo(QvxHandle handle, char *text, uint32_t *status) {
     if (!text || !status) return 0;

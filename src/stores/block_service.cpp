@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-namespace qvx::blocks {
+namespace qvx::stores {
 namespace {
 
 uint32_t store_error_number = ee_err::ok;
@@ -119,7 +119,7 @@ bool await_verdict(QvxHandle handle, uint8_t code, Busy busy, size_t results, An
             return true;
         }
         if (first == busy_answer && busy == Busy::accepted) {
-            const ScopedTimeout patient(handle, busy_timeout_ms);
+            const transport::ScopedTimeout patient(handle, busy_timeout_ms);
             got = read_answer(handle, answer);
             continue;
         }
@@ -251,7 +251,7 @@ bool give_highest_id(QvxHandle handle, Store store, uint16_t *id) {
 }
 
 bool erase(QvxHandle handle, Store store) {
-    const ScopedTimeout erase_time(handle, erase_timeout_ms);
+    const transport::ScopedTimeout erase_time(handle, erase_timeout_ms);
     Answer answer;
     return exchange_expecting(handle, code_of(store, erase_store), nullptr, 0, Repeat::none,
                               Busy::refused, 0, answer);
@@ -339,10 +339,10 @@ bool read_block(QvxHandle handle, Store store, uint16_t id, uint8_t *buffer, siz
     return true;
 }
 
-} // namespace qvx::blocks
+} // namespace qvx::stores
 
 using namespace qvx;
-using namespace qvx::blocks;
+using namespace qvx::stores;
 
 namespace {
 
@@ -351,7 +351,7 @@ int32_t result(bool ok) { return ok ? 1 : 0; }
 int32_t write_block_export(QvxHandle handle, Store store, uint16_t id, uint16_t size,
                            uint8_t version, const uint8_t *data) {
     if (!data && size) return 0;
-    return result(blocks::write_block(handle, store, id, size, version, data));
+    return result(stores::write_block(handle, store, id, size, version, data));
 }
 
 int32_t read_block_export(QvxHandle handle, Store store, uint16_t id, uint16_t *size,
@@ -359,7 +359,7 @@ int32_t read_block_export(QvxHandle handle, Store store, uint16_t id, uint16_t *
     // The caller's buffer holds the stored size by contract; without one only an empty block
     // can be read.
     const size_t capacity = buffer ? 0xFFFFu : 0u;
-    return result(blocks::read_block(handle, store, id, buffer, capacity, size, version));
+    return result(stores::read_block(handle, store, id, buffer, capacity, size, version));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qvx::blocks {
+namespace qvx::stores {
 
 enum class Store : uint8_t { eelite, eefull };
 
@@ -70,4 +70,4 @@ bool exchange(QvxHandle handle, uint8_t code, const uint8_t *parameters, size_t 
 bool read_block(QvxHandle handle, Store store, uint16_t id, uint8_t *buffer, size_t capacity,
                 uint16_t *size, uint8_t *version);
 
-} // namespace qvx::blocks
+} // namespace qvx::stores

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-namespace qvx::ees {
+namespace qvx::stores {
 namespace {
 
 enum class OpenState : uint8_t { closed = 0, inconsistent = 1, open = 2 };
@@ -349,10 +349,10 @@ FlashResult write_flash(QvxHandle handle, uint32_t address, size_t length, const
     return FlashResult::done;
 }
 
-} // namespace qvx::ees
+} // namespace qvx::stores
 
 using namespace qvx;
-using namespace qvx::ees;
+using namespace qvx::stores;
 
 extern "C" QVX_API int32_t QVX_CALL WEesInit(QvxHandle handle) {
     g_store.open_state = OpenState::closed;

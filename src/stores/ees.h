@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qvx::ees {
+namespace qvx::stores {
 
 // The store lives at a fixed place in the phone's flash and ends 8192 bytes later.
 constexpr uint32_t store_base = 0x104000;
@@ -50,4 +50,4 @@ enum class FlashResult { done, no_acknowledgment, refused, unknown_flash };
 // Writes `length` bytes at a phone address, piece by piece, each acknowledged by the phone.
 FlashResult write_flash(QvxHandle handle, uint32_t address, size_t length, const uint8_t *bytes);
 
-} // namespace qvx::ees
+} // namespace qvx::stores

@@ -67,6 +67,8 @@ enum : uint16_t {
 };
 } // namespace err
 
+// The error word is every layer's vocabulary, so it lives in qvx itself, not in transport.
+
 // Stores (identifier, number) in the last-error word. Only failure paths call this.
 void set_error(uint16_t function_id, uint16_t error_number);
 

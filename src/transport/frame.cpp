@@ -7,7 +7,7 @@
 #include "transport/serial_port.h"
 #include "transport/trace.h"
 
-namespace qvx {
+namespace qvx::transport {
 namespace {
 
 constexpr size_t max_frame_data = 32;
@@ -24,9 +24,10 @@ bool read_one(uint32_t handle, uint8_t &byte) {
 }
 
 } // namespace
-} // namespace qvx
+} // namespace qvx::transport
 
 using namespace qvx;
+using namespace qvx::transport;
 
 extern "C" QVX_API int32_t QVX_CALL WComWrite(QvxHandle handle, uint8_t type, uint8_t length,
                                               const uint8_t *data) {

@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-namespace qvx {
+namespace qvx::transport {
 namespace {
 
 std::array<PortSlot, port_slot_count> g_slots;
@@ -50,9 +50,10 @@ PortSlot *slot_of(uint32_t handle) {
 
 std::string port_name(int index) { return "COM" + std::to_string(index + 1); }
 
-} // namespace qvx
+} // namespace qvx::transport
 
 using namespace qvx;
+using namespace qvx::transport;
 
 extern "C" QVX_API QvxHandle QVX_CALL WComOpen(int32_t port_index, uint32_t baud_rate) {
     if (port_index < 0 || port_index >= port_slot_count) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <optional>
 
-namespace qvx {
+namespace qvx::transport {
 
 struct TraceState {
     std::FILE *file = nullptr;
@@ -71,4 +71,4 @@ class ScopedTimeout {
     bool restored_ = false;
 };
 
-} // namespace qvx
+} // namespace qvx::transport

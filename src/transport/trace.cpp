@@ -11,7 +11,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-namespace qvx::trace {
+namespace qvx::transport::trace {
 namespace {
 
 // The header part of a frame line waits for its data part; for frames the PC sends it also
@@ -127,9 +127,10 @@ void data(uint32_t handle, const uint8_t *bytes, size_t count) {
     frame = {};
 }
 
-} // namespace qvx::trace
+} // namespace qvx::transport::trace
 
 using namespace qvx;
+using namespace qvx::transport;
 
 extern "C" QVX_API int32_t QVX_CALL WComStartDebugging(QvxHandle handle, const char *file_name) {
     PortSlot *slot = slot_of(handle);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qvx::trace {
+namespace qvx::transport::trace {
 
 enum Direction : int { sent = 1, received = 2 };
 
@@ -15,4 +15,4 @@ void raw(uint32_t handle, const uint8_t *bytes, size_t count, Direction directio
 void header(uint32_t handle, const uint8_t header[3], Direction direction);
 void data(uint32_t handle, const uint8_t *bytes, size_t count);
 
-} // namespace qvx::trace
+} // namespace qvx::transport::trace

@@ -44,7 +44,7 @@ TEST_F(BlockExchangeTest, StatusAnswersSetTheStoreErrorAndOnlyTransmissionErrors
         SCOPED_TRACE(c.name);
         stores().eelite.put(7, 2, Bytes(16, 0x11));
         phone->script_raw(0x14, 0x07, frame(0x14, c.answer));
-        blocks::set_store_error(99);
+        stores::set_store_error(99);
         mark();
         const int32_t result = WDeleteEeliteDataBlock(h, 7);
         EXPECT_EQ(result, c.requests == 2 ? 1 : 0);
@@ -140,16 +140,16 @@ TEST_F(BlockExchangeTest, ShortPieceAnswerIsAGarbledAnswerNotStaleBytes) {
 }
 
 TEST_F(BlockExchangeTest, InternalExchangeRefusesParametersThatDoNotFitAFrame) {
-    blocks::Answer answer;
+    stores::Answer answer;
     const Bytes thirty(30, 0), thirty_one(31, 0);
     // Thirty bytes fill the frame: the phone has no such command and stays quiet.
-    EXPECT_FALSE(blocks::exchange(h, 0x70, thirty.data(), 30, blocks::Repeat::none,
-                                  blocks::Busy::refused, answer));
+    EXPECT_FALSE(stores::exchange(h, 0x70, thirty.data(), 30, stores::Repeat::none,
+                                  stores::Busy::refused, answer));
     EXPECT_EQ(sent_frames().size(), 1u);
     EXPECT_EQ(sent_frames()[0].size(), 3u + 32u);
     mark();
-    EXPECT_FALSE(blocks::exchange(h, 0x70, thirty_one.data(), 31, blocks::Repeat::none,
-                                  blocks::Busy::refused, answer));
+    EXPECT_FALSE(stores::exchange(h, 0x70, thirty_one.data(), 31, stores::Repeat::none,
+                                  stores::Busy::refused, answer));
     EXPECT_TRUE(sent().empty());
 }
 

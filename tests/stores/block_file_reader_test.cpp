@@ -12,7 +12,7 @@
 namespace qvx::testing {
 namespace {
 
-using block_files::BlockFile;
+using stores::block_files::BlockFile;
 using Bytes = std::vector<uint8_t>;
 
 struct Parsed {
@@ -32,7 +32,7 @@ Parsed parse(const std::string &text) {
             if (f) std::fclose(f);
         return p;
     }
-    p.ok = block_files::read_block_file(in, p.file, {out, err});
+    p.ok = stores::block_files::read_block_file(in, p.file, {out, err});
     p.out = contents(out);
     p.err = contents(err);
     std::fclose(in);
@@ -65,7 +65,7 @@ std::string written(uint16_t id, uint16_t size, uint8_t version, const Bytes &co
         ADD_FAILURE() << "no temporary file";
         return {};
     }
-    EXPECT_TRUE(block_files::write_block(f, id, size, version, content.data()));
+    EXPECT_TRUE(stores::block_files::write_block(f, id, size, version, content.data()));
     std::string text = contents(f);
     std::fclose(f);
     return text;

@@ -104,7 +104,7 @@ TEST_F(BlockOperationsTest, WriteEefullTakesAt26BytesInOneFrame) {
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 26,
                            stores().eefull.blocks.at(5050).bytes.begin() + 10));
 
-    blocks::set_store_error(2);
+    stores::set_store_error(2);
     mark();
     EXPECT_EQ(WWriteEefull(h, 5050, 0, 27, data.data()), 0);
     EXPECT_TRUE(sent().empty());
@@ -291,7 +291,7 @@ TEST_F(BlockOperationsTest, SizeCheckedReadRefusesABlockLargerThanTheBuffer) {
     std::memset(buffer, 0xEE, sizeof buffer);
     uint16_t size = 0;
     uint8_t version = 0;
-    EXPECT_FALSE(blocks::read_block(h, blocks::Store::eelite, 219, buffer, 32, &size, &version));
+    EXPECT_FALSE(stores::read_block(h, stores::Store::eelite, 219, buffer, 32, &size, &version));
     EXPECT_EQ(GiveLastEeError(), 5u);
     EXPECT_EQ(size, 40);
     EXPECT_EQ(version, 2);
@@ -299,10 +299,10 @@ TEST_F(BlockOperationsTest, SizeCheckedReadRefusesABlockLargerThanTheBuffer) {
     EXPECT_EQ(Bytes(buffer, buffer + 34), Bytes(34, 0xEE));
 
     mark();
-    EXPECT_TRUE(blocks::read_block(h, blocks::Store::eelite, 219, buffer, 40 - 6, nullptr,
+    EXPECT_TRUE(stores::read_block(h, stores::Store::eelite, 219, buffer, 40 - 6, nullptr,
                                    nullptr) == false);
     stores().eelite.put(219, 2, counting(32));
-    EXPECT_TRUE(blocks::read_block(h, blocks::Store::eelite, 219, buffer, 32, &size, &version));
+    EXPECT_TRUE(stores::read_block(h, stores::Store::eelite, 219, buffer, 32, &size, &version));
     EXPECT_EQ(Bytes(buffer, buffer + 32), counting(32));
     EXPECT_EQ(buffer[32], 0xEE);
 }

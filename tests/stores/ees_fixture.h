@@ -39,11 +39,11 @@ inline std::ostream &operator<<(std::ostream &out, const DirEntry &e) {
     return out << text;
 }
 
-namespace state = ees::entry_state;
+namespace state = stores::entry_state;
 
 class EesTest : public PhoneTest {
   protected:
-    static constexpr uint32_t base = ees::store_base;
+    static constexpr uint32_t base = stores::store_base;
     static constexpr uint32_t directory = base + 0x100;
     static constexpr uint32_t data_area = base + 0x500;
 

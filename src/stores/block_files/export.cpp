@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-namespace qvx::block_files {
+namespace qvx::stores::block_files {
 namespace {
 
 // Block sizes are 16-bit: a buffer this large takes any block the phone can hold, so no
@@ -32,11 +32,11 @@ int32_t export_store(QvxHandle handle, std::FILE *file, QvxProgress progress,
         const auto block = static_cast<uint16_t>(id);
         uint16_t size = 0;
         uint8_t version = 0;
-        if (!blocks::read_block(handle, store.store, block, buffer.data(), buffer.size(), &size,
+        if (!stores::read_block(handle, store.store, block, buffer.data(), buffer.size(), &size,
                                 &version)) {
             // A block the phone does not have is no loss; one it would not give (no answer,
             // a garbled one, in use) is missing from the backup, and the caller must know.
-            if (blocks::store_error() != blocks::ee_err::no_such_block) every_block_read = false;
+            if (stores::store_error() != stores::ee_err::no_such_block) every_block_read = false;
             continue;
         }
         // A backup the file did not take is no backup: say so rather than go on.
@@ -48,9 +48,9 @@ int32_t export_store(QvxHandle handle, std::FILE *file, QvxProgress progress,
 }
 
 } // namespace
-} // namespace qvx::block_files
+} // namespace qvx::stores::block_files
 
-using namespace qvx::block_files;
+using namespace qvx::stores::block_files;
 
 extern "C" QVX_API int32_t QVX_CALL WComWriteUsedBlocksFromEeliteToFile(QvxHandle handle,
                                                                         FILE *file,

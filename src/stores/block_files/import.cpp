@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <exception>
 
-namespace qvx::block_files {
+namespace qvx::stores::block_files {
 namespace {
 
 // Attempts per block: the first and three retries.
@@ -45,7 +45,7 @@ int32_t import_store(QvxHandle handle, std::FILE *file, QvxProgress progress,
                 if (progress) progress(lowest, highest, b.id);
                 break;
             }
-            if (blocks::store_error() == blocks::ee_err::no_such_block) break;
+            if (stores::store_error() == stores::ee_err::no_such_block) break;
             WSetQVXMode(handle);
             if (WPingMobile(handle) != 1) return 0; // the phone is gone: blocks after stay as they were
             if (retries == max_retries) {
@@ -61,9 +61,9 @@ int32_t import_store(QvxHandle handle, std::FILE *file, QvxProgress progress,
 }
 
 } // namespace
-} // namespace qvx::block_files
+} // namespace qvx::stores::block_files
 
-using namespace qvx::block_files;
+using namespace qvx::stores::block_files;
 
 extern "C" QVX_API int32_t QVX_CALL WComWriteFromFileToEelite(QvxHandle handle, FILE *file,
                                                               QvxProgress progress) {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace qvx::block_files {
+namespace qvx::stores::block_files {
 namespace {
 
 bool is_number_entry(Token t) {
@@ -187,4 +187,4 @@ bool read_block_file(std::FILE *in, BlockFile &file, Streams streams) {
     return Reader(in, file, streams).run();
 }
 
-} // namespace qvx::block_files
+} // namespace qvx::stores::block_files

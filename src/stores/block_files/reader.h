@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qvx::block_files {
+namespace qvx::stores::block_files {
 
 struct Block {
     uint16_t id = 0;
@@ -37,4 +37,4 @@ constexpr size_t header_text_limit = 39;
 // err), as they are for a file that parses.
 bool read_block_file(std::FILE *in, BlockFile &file, Streams streams = {});
 
-} // namespace qvx::block_files
+} // namespace qvx::stores::block_files

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace qvx::block_files {
+namespace qvx::stores::block_files {
 namespace {
 
 struct Keyword {
@@ -218,4 +218,4 @@ Token Scanner::next() {
     }
 }
 
-} // namespace qvx::block_files
+} // namespace qvx::stores::block_files

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-namespace qvx::block_files {
+namespace qvx::stores::block_files {
 
 enum class Token : uint8_t {
     end, // end of the file
@@ -62,4 +62,4 @@ class Scanner {
 // way a 32-bit strtol saturates, whatever the width of the host's long.
 int32_t saturated_value(const std::string &digits, int base);
 
-} // namespace qvx::block_files
+} // namespace qvx::stores::block_files

@@ -6,18 +6,18 @@
 
 #include <cstdint>
 
-namespace qvx::block_files {
+namespace qvx::stores::block_files {
 
 struct StoreFunctions {
-    blocks::Store store;
+    stores::Store store;
     uint16_t first_id; // the export starts here; a highest identifier below it is refused
     decltype(&WGiveEeliteMaxBlockId) highest_id;
     decltype(&WWriteEeliteBlock) write_block;
 };
 
-constexpr StoreFunctions eelite{blocks::Store::eelite, 0, WGiveEeliteMaxBlockId,
+constexpr StoreFunctions eelite{stores::Store::eelite, 0, WGiveEeliteMaxBlockId,
                                 WWriteEeliteBlock};
-constexpr StoreFunctions eefull{blocks::Store::eefull, 5000, WGiveEefullMaxBlockId,
+constexpr StoreFunctions eefull{stores::Store::eefull, 5000, WGiveEefullMaxBlockId,
                                 WWriteEefullBlock};
 
-} // namespace qvx::block_files
+} // namespace qvx::stores::block_files

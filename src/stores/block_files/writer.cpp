@@ -1,6 +1,6 @@
 #include "stores/block_files/writer.h"
 
-namespace qvx::block_files {
+namespace qvx::stores::block_files {
 
 bool write_block(std::FILE *out, uint16_t id, uint16_t size, uint8_t version,
                  const uint8_t *content) {
@@ -16,4 +16,4 @@ bool write_block(std::FILE *out, uint16_t id, uint16_t size, uint8_t version,
     return ok;
 }
 
-} // namespace qvx::block_files
+} // namespace qvx::stores::block_files
