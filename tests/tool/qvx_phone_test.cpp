@@ -13,6 +13,8 @@
 namespace qvx::testing {
 namespace {
 
+using QvxPhone = ToolTest;
+
 // qvx-phone as a child process: its device path, and SIGTERM to stop it.
 class PhoneOnPty {
   public:
@@ -54,7 +56,7 @@ class PhoneOnPty {
     std::string device_;
 };
 
-TEST(QvxPhone, BootRouteWithoutDtrThenTheStoresOverThePseudoTerminal) {
+TEST_F(QvxPhone, BootRouteWithoutDtrThenTheStoresOverThePseudoTerminal) {
     PhoneOnPty phone("off");
     ASSERT_EQ(phone.device().rfind("/dev/pts/", 0), 0u) << phone.device();
     const std::string environment =

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -11,13 +12,34 @@ namespace qvx::testing {
 namespace {
 
 using nlohmann::json;
+using Tool = ToolTest;
 
 struct CommandCase {
     std::vector<std::string> arguments;
     json expected; // facts the JSON object must hold (a subset of it)
 };
 
-class ToolCommand : public ::testing::TestWithParam<CommandCase> {};
+class ToolCommand : public ToolTestWithParam<CommandCase> {};
+
+std::string joined(const std::vector<std::string> &arguments) {
+    std::string line;
+    for (const auto &a : arguments) line += (line.empty() ? "" : " ") + a;
+    return line;
+}
+
+void PrintTo(const CommandCase &c, std::ostream *os) { *os << "qvx --sim --json " << joined(c.arguments); }
+
+// The command line as a test name: "--sim-profile off connect" is sim_profile_off_connect.
+std::string command_name(const ::testing::TestParamInfo<CommandCase> &info) {
+    std::string name;
+    for (char c : joined(info.param.arguments)) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    return name;
+}
 
 // Every key of `expected` is in `actual` with that value; arrays and objects compare whole.
 void expect_subset(const json &expected, const json &actual) {
@@ -59,9 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"--sim-profile", "off", "connect"}, {{"route", "boot"}, {"service_mode", true}}},
         CommandCase{{"--sim-profile", "running", "connect"}, {{"route", "at"}, {"service_mode", false}}},
         CommandCase{{"--sim-profile", "running", "at", "AT+CGMR"},
-                    {{"channel", "plain"}, {"lines", {"04.72.00"}}, {"result", "OK"}}}));
+                    {{"channel", "plain"}, {"lines", {"04.72.00"}}, {"result", "OK"}}}),
+    command_name);
 
-TEST(Tool, TextOutputIsForAPerson) {
+TEST_F(Tool, TextOutputIsForAPerson) {
     const ToolRun run = run_qvx({"--sim", "blocks", "get", "eelite", "3"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "eelite block 3, 4 bytes, version 2\n"
@@ -69,7 +92,7 @@ TEST(Tool, TextOutputIsForAPerson) {
     EXPECT_EQ(run.err, "") << "no progress bar when standard error is not a terminal";
 }
 
-TEST(Tool, ExportWritesTheBlockTextFormatAndCountsTheBlocks) {
+TEST_F(Tool, ExportWritesTheBlockTextFormatAndCountsTheBlocks) {
     const std::string file = scratch_file("eefull.txt");
     const ToolRun run = run_qvx({"--sim", "--json", "blocks", "export", "eefull", file});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -82,7 +105,7 @@ TEST(Tool, ExportWritesTheBlockTextFormatAndCountsTheBlocks) {
 }
 
 // The main job: from a switched-off phone to a verified restore and an EES record.
-TEST(Tool, SessionRunsFromPowerOffToAVerifiedRestore) {
+TEST_F(Tool, SessionRunsFromPowerOffToAVerifiedRestore) {
     const std::string dir = scratch_file("backups");
     const ToolRun run = run_qvx({"--sim", "--json", "session", "--backup-dir", dir});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -104,7 +127,7 @@ TEST(Tool, SessionRunsFromPowerOffToAVerifiedRestore) {
 
 // What an import wrote, and which blocks of the file it did not, when the phone goes away
 // in the middle: forty requests are about ten blocks of the file's twenty.
-TEST(Tool, ImportNamesTheBlocksNotWrittenWhenThePhoneStopsAnswering) {
+TEST_F(Tool, ImportNamesTheBlocksNotWrittenWhenThePhoneStopsAnswering) {
     std::string file_text;
     for (int id = 100; id < 120; ++id) {
         file_text += "BLOCK_NUMBER = " + std::to_string(id) + "\nBLOCK_SIZE = 30\nBLOCK_VERSION = 1\nDATA_BYTES =";
@@ -138,7 +161,9 @@ struct FailureCase {
     std::string text_error;  // what the text form says on standard error
 };
 
-class ToolFailure : public ::testing::TestWithParam<FailureCase> {};
+class ToolFailure : public ToolTestWithParam<FailureCase> {};
+
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name << ": qvx " << joined(c.arguments); }
 
 TEST_P(ToolFailure, ExitsNonZeroWithTheReason) {
     const auto &c = GetParam();

@@ -1,11 +1,10 @@
 #include "tool/tool_runner.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,29 +24,30 @@ std::string slurp(const std::string &path) {
     return s.str();
 }
 
-std::filesystem::path scratch_dir() {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char &c : name)
-        if (c == '/') c = '_';
-    auto dir = std::filesystem::temp_directory_path() /
-               ("qvx-tool-test-" + std::to_string(getpid())) / name;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 } // namespace
 
-std::string scratch_file(const std::string &name, const std::string &contents) {
-    const auto path = scratch_dir() / name;
+ScratchDirectory::ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qvx-tool-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
+    path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDirectory::file(const std::string &name, const std::string &contents) const {
+    const auto path = path_ / name;
     if (!contents.empty()) std::ofstream(path, std::ios::binary) << contents;
     return path.string();
 }
 
-ToolRun run_qvx(const std::vector<std::string> &arguments, const std::string &environment) {
-    const std::string out = scratch_file("stdout.txt"), err = scratch_file("stderr.txt");
+ToolRun run_qvx(const ScratchDirectory &scratch, const std::vector<std::string> &arguments,
+                const std::string &environment) {
+    const std::string out = scratch.file("stdout.txt"), err = scratch.file("stderr.txt");
     // The tool's own settings stay out of the user's files.
-    std::string command = "env QVX_SETTINGS=" + quote(scratch_file("absent.reg")) + " " + environment + " " +
+    std::string command = "env QVX_SETTINGS=" + quote(scratch.file("absent.reg")) + " " + environment + " " +
                           quote(std::string(QVX_BINARY_DIR) + "/tools/qvx/qvx");
     for (const auto &a : arguments) command += " " + quote(a);
     command += " </dev/null >" + quote(out) + " 2>" + quote(err);
