@@ -2,6 +2,7 @@
 // the order a request lists them (bytes as given, 16- and 32-bit fields little-endian).
 #pragma once
 
+#include "commands/protocol.h"
 #include "qvx/qvx.h"
 
 #include <cstddef>
@@ -59,6 +60,11 @@ template <class... Fields> int32_t send(QvxHandle handle, uint8_t type, Fields..
     Message message;
     (message.put(fields), ...);
     return send(handle, type, message);
+}
+
+// A named request: its command byte, then the fields, in the request's frame type.
+template <class... Fields> int32_t send(QvxHandle handle, Request request, Fields... fields) {
+    return send(handle, request.type, request.command, fields...);
 }
 
 } // namespace qvx::commands
