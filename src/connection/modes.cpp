@@ -1,4 +1,5 @@
 // Which mode the phone is in, and the switches between its service sub-modes and RCCP.
+#include "commands/level1.h"
 #include "commands/message.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
@@ -10,25 +11,22 @@
 namespace qvx::connection {
 namespace {
 
-constexpr uint8_t service_type = 0x05;
-constexpr uint8_t at_type = 0x06;
-constexpr uint8_t mobile_mode_command = 0x3F;
 constexpr uint16_t not_in_service_mode = 7;
 constexpr uint32_t rccp_baud = 19200;
 constexpr uint32_t reply_wait_ms = 500;
 constexpr uint8_t reply_size = 20;
 constexpr size_t answer_data_used = QVX_FRAME_DATA_SIZE - 1;
 
-struct Received {
-    uint8_t type = 0, length = 0;
-    uint8_t data[QVX_FRAME_DATA_SIZE] = {};
-};
+namespace request = commands::request;
 
-// One command byte of type 0x05, answered by its echo.
-bool service_command(QvxHandle handle, uint8_t command) {
-    if (!commands::send(handle, service_type, command)) return false;
-    Received answer;
-    return WComReceive(handle, service_type, command, &answer.type, &answer.length, answer.data) != 0;
+// The mode query's answer: the echo and the 16-bit mode.
+constexpr level1::Row mobile_mode{.request = request::mobile_mode, .length = level1::exactly(3)};
+// Any AT answer; its text is judged by the caller.
+constexpr level1::Row at_answer{.request = request::at_answer};
+
+// One command byte, answered by its echo.
+int32_t switch_mode(QvxHandle handle, commands::Request request) {
+    return level1::exchange(handle, {.request = request}, commands::send(handle, request)) ? 1 : 0;
 }
 
 bool send_text(QvxHandle handle, const char *text) {
@@ -43,13 +41,9 @@ using namespace qvx;
 using namespace qvx::connection;
 
 extern "C" QVX_API int32_t QVX_CALL WTestServiceMode(QvxHandle handle, int32_t *in_service) {
-    if (!WGetMobileMode(handle)) return 0;
-    Received answer;
-    if (!WComReceive(handle, service_type, mobile_mode_command, &answer.type, &answer.length,
-                     answer.data) ||
-        answer.length != 3)
-        return 0;
-    if (in_service) *in_service = WGetWord(answer.data + 1) != not_in_service_mode ? 1 : 0;
+    level1::Answer answer;
+    if (!level1::exchange(handle, mobile_mode, WGetMobileMode(handle), answer)) return 0;
+    if (in_service) *in_service = answer.word(1) != not_in_service_mode ? 1 : 0;
     return 1;
 }
 
@@ -85,26 +79,25 @@ extern "C" QVX_API int32_t QVX_CALL WTestRCCPMode(QvxHandle handle) {
 }
 
 extern "C" QVX_API int32_t QVX_CALL WSetRccpMode(QvxHandle handle) {
-    if (!WRemoteControl(handle, "AT^SQWE=2\r")) return 0;
-    Received answer;
-    if (!WComReceive(handle, at_type, 0, &answer.type, &answer.length, answer.data)) return 0;
+    level1::Answer answer;
+    if (!level1::exchange(handle, at_answer, WRemoteControl(handle, "AT^SQWE=2\r"), answer)) return 0;
     // The answer text runs from data byte 1 to the frame's end; of a full frame only 31
     // data bytes count, the place of the last one holds the text's terminator.
     const size_t end = std::min<size_t>(answer.length, answer_data_used);
-    const std::string text(reinterpret_cast<const char *>(answer.data) + std::min<size_t>(1, end),
-                           reinterpret_cast<const char *>(answer.data) + end);
+    const auto *data = reinterpret_cast<const char *>(answer.bytes(0));
+    const std::string text(data + std::min<size_t>(1, end), data + end);
     return text.find("OK") != std::string::npos ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToNormalMode(QvxHandle handle) {
-    return service_command(handle, 0x3D) ? 1 : 0;
+    return switch_mode(handle, request::smi_to_normal_mode);
 }
 extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToGsmMode(QvxHandle handle) {
-    return service_command(handle, 0x65) ? 1 : 0;
+    return switch_mode(handle, request::smi_to_gsm_mode);
 }
 extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToTdmaMode(QvxHandle handle) {
-    return service_command(handle, 0x66) ? 1 : 0;
+    return switch_mode(handle, request::smi_to_tdma_mode);
 }
 extern "C" QVX_API int32_t QVX_CALL WSwitchSMI(QvxHandle handle) {
-    return service_command(handle, 0x67) ? 1 : 0;
+    return switch_mode(handle, request::switch_smi);
 }

@@ -1,4 +1,6 @@
 // Pings: whether the phone's software answers the QVX protocol.
+#include "commands/level1.h"
+#include "commands/message.h"
 #include "qvx/qvx.h"
 
 #include <cstddef>
@@ -6,22 +8,24 @@
 namespace qvx::connection {
 namespace {
 
-constexpr uint8_t system_type = 0x02;
-constexpr uint8_t ping_command = 0x14;
-constexpr uint8_t app_ping_command = 0x80;
 constexpr uint8_t alive = 0xAA;
 constexpr int ping_attempts = 3;
+constexpr uint8_t app_ping_version = 0x01;
+
+// A live phone answers the ping's echo and 0xAA, nothing more.
+constexpr level1::Row ping_answer{.request = commands::request::ping, .length = level1::exactly(2)};
+// The application echoes the version byte before its 0xAA.
+constexpr level1::Row app_ping_answer{.request = commands::request::app_ping,
+                                      .length = level1::exactly(3)};
 
 bool ping_once(QvxHandle handle) {
-    if (!WPing(handle)) return false;
-    uint8_t type = 0, length = 0, data[QVX_FRAME_DATA_SIZE] = {};
-    if (!WComReceive(handle, system_type, ping_command, &type, &length, data)) return false;
-    return length == 2 && data[1] == alive;
+    return level1::exchange(handle, ping_answer, WPing(handle), {alive});
 }
 
 } // namespace
 } // namespace qvx::connection
 
+using namespace qvx;
 using namespace qvx::connection;
 
 extern "C" QVX_API int32_t QVX_CALL WPingMobile(QvxHandle handle) {
@@ -35,9 +39,6 @@ extern "C" QVX_API int32_t QVX_CALL WPingMobileFast(QvxHandle handle) {
 }
 
 extern "C" QVX_API int32_t QVX_CALL WPingApp(QvxHandle handle) {
-    const uint8_t request[] = {app_ping_command, 0x01};
-    if (!WComWrite(handle, system_type, sizeof request, request)) return 0;
-    uint8_t type = 0, length = 0, data[QVX_FRAME_DATA_SIZE] = {};
-    if (!WComReceive(handle, system_type, app_ping_command, &type, &length, data)) return 0;
-    return length == 3 && data[1] == 0x01 && data[2] == alive ? 1 : 0;
+    const int32_t sent = commands::send(handle, commands::request::app_ping, app_ping_version);
+    return level1::exchange(handle, app_ping_answer, sent, {app_ping_version, alive}) ? 1 : 0;
 }

@@ -10,17 +10,6 @@
 namespace qvx::connection {
 namespace {
 
-constexpr uint8_t service_type = 0x05;
-constexpr uint8_t link_type = 0x01;
-constexpr uint8_t information_type = 0x0E;
-
-constexpr uint8_t kill_command = 0x15;
-constexpr uint8_t switch_off_command = 0x04;
-constexpr uint8_t enable_pci_command = 0x63;
-constexpr uint8_t disable_pci_command = 0x64;
-constexpr uint8_t power_mode_command = 0x34;
-constexpr uint8_t power_management_command = 0x51;
-constexpr uint8_t cpu_speed_command = 0x62;
 constexpr uint8_t power_saving_confirmed = 0x12;
 constexpr uint8_t power_saving_old_configuration = 0x13;
 
@@ -37,21 +26,25 @@ int32_t switch_on(QvxHandle handle, BootParameters parameters) {
     return start_from_boot_rom(handle, fid::WMobileOn, parameters) ? 1 : 0;
 }
 
-// Waits for the answer to `command`; true when it arrived.
-bool answered(QvxHandle handle, uint8_t type, uint8_t command, level1::Answer &answer) {
-    return level1::receive(handle, type, command, answer);
-}
+namespace request = commands::request;
 
-bool answered(QvxHandle handle, uint8_t type, uint8_t command) {
-    level1::Answer answer;
-    return answered(handle, type, command, answer);
-}
-
+// These answers count by their arrival alone; their failures leave the error word as it is.
+constexpr level1::Row switched_off{.request = request::switch_mobile_off};
+constexpr level1::Row killed{.request = request::kill_mobile};
+constexpr level1::Row power_mode_set{.request = request::power_mode};
 // The PCI requests count only when the answer is the echo alone.
-int32_t pci_request(QvxHandle handle, int32_t sent, uint8_t command) {
-    level1::Answer answer;
-    return sent && answered(handle, service_type, command, answer) && answer.length == 1 ? 1 : 0;
-}
+constexpr level1::Row pci_enabled{.request = request::enable_pci_sapi, .length = level1::exactly(1)};
+constexpr level1::Row pci_disabled{.request = request::disable_pci_sapi, .length = level1::exactly(1)};
+// An answer without the result byte has no result to give.
+constexpr level1::Row cpu_speed_set{.request = request::cpu_speed, .length = level1::at_least(2)};
+constexpr level1::Row power_management_set{
+    .request = request::power_management,
+    .errors = level1::errors(fid::WSetPowerManagement),
+};
+constexpr level1::Row power_saving_answer{
+    .request = request::link_answer,
+    .errors = level1::errors(fid::WConfigPowerSaverInQVXMode),
+};
 
 // The power-mode byte of each switch, off and on.
 struct PowerSwitch {
@@ -93,23 +86,22 @@ extern "C" QVX_API int32_t QVX_CALL WKeypressMobOn(QvxHandle handle, int32_t mod
 }
 
 extern "C" QVX_API int32_t QVX_CALL WMobileOff(QvxHandle handle) {
-    if (!WSwitchMobileOff(handle)) return 0;
-    return answered(handle, information_type, switch_off_command) ? 1 : 0;
+    return level1::exchange(handle, switched_off, WSwitchMobileOff(handle)) ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WKillMobile(QvxHandle handle) {
-    if (!WSendKillMobile(handle)) return 0;
+    const int32_t sent = WSendKillMobile(handle);
     // The software may stop before it answers.
-    answered(handle, service_type, kill_command);
-    return 1;
+    level1::exchange(handle, killed, sent);
+    return sent ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WMobileEnablePciSapi(QvxHandle handle) {
-    return pci_request(handle, WEnablePciSapi(handle), enable_pci_command);
+    return level1::exchange(handle, pci_enabled, WEnablePciSapi(handle)) ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WMobileDisablePciSapi(QvxHandle handle) {
-    return pci_request(handle, WDisablePciSapi(handle), disable_pci_command);
+    return level1::exchange(handle, pci_disabled, WDisablePciSapi(handle)) ? 1 : 0;
 }
 
 // The switch number is taken whole: 0x101 is no switch, not switch 1.
@@ -117,41 +109,33 @@ extern "C" QVX_API int32_t QVX_CALL WPowerSwitch(QvxHandle handle, int32_t switc
                                                  int32_t on) {
     for (const PowerSwitch &s : power_switches) {
         if (s.number != switch_number) continue;
-        if (!WSetPowerModeCommand(handle, on ? s.on_mode : s.off_mode)) return 0;
-        return answered(handle, service_type, power_mode_command) ? 1 : 0;
+        const int32_t sent = WSetPowerModeCommand(handle, on ? s.on_mode : s.off_mode);
+        return level1::exchange(handle, power_mode_set, sent) ? 1 : 0;
     }
     return 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WSetPowerManagement(QvxHandle handle, uint8_t mode,
                                                         uint16_t value) {
-    constexpr level1::Row row{
-        .request = commands::request::power_management,
-        .errors = level1::errors(fid::WSetPowerManagement),
-    };
-    return level1::exchange(handle, row, WSetPowerManagementCommand(handle, mode, value)) ? 1 : 0;
+    const int32_t sent = WSetPowerManagementCommand(handle, mode, value);
+    return level1::exchange(handle, power_management_set, sent) ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL SetCpuSpeed(QvxHandle handle, uint8_t speed) {
     level1::Answer answer;
-    if (!WSendCpuSpeedCommand(handle, speed)) return 0;
-    // An answer without the result byte has no result to give.
-    if (!answered(handle, service_type, cpu_speed_command, answer) || answer.length < 2) return 0;
+    if (!level1::exchange(handle, cpu_speed_set, WSendCpuSpeedCommand(handle, speed), answer))
+        return 0;
     return answer.byte(1);
 }
 
 extern "C" QVX_API int32_t QVX_CALL WConfigPowerSaverInQVXMode(QvxHandle handle, uint8_t value) {
-    constexpr level1::Row row{
-        .request = commands::request::link_answer,
-        .errors = level1::errors(fid::WConfigPowerSaverInQVXMode),
-    };
     level1::Answer answer;
-    if (!level1::exchange(handle, row, WConfigurePowerSaving(handle, value), answer)) return 0;
+    if (!level1::exchange(handle, power_saving_answer, WConfigurePowerSaving(handle, value), answer))
+        return 0;
     if (answer.byte(0) == power_saving_confirmed && answer.length >= 2 &&
         answer.byte(1) == value)
         return 1;
-    set_error(fid::WConfigPowerSaverInQVXMode, answer.byte(0) == power_saving_old_configuration
-                                                    ? err::old_configuration_active
-                                                    : err::level1_bad_response);
-    return 0;
+    return fail(fid::WConfigPowerSaverInQVXMode, answer.byte(0) == power_saving_old_configuration
+                                                     ? err::old_configuration_active
+                                                     : err::level1_bad_response);
 }

@@ -1,4 +1,6 @@
 // Security strings the caller hands to the phone, and the SUC request block in EEFULL.
+#include "commands/level1.h"
+#include "core/bytes.h"
 #include "qvx/qvx.h"
 #include "stores/block_service.h"
 
@@ -7,7 +9,6 @@
 namespace qvx::connection {
 namespace {
 
-constexpr uint8_t security_type = 0x0B;
 constexpr size_t longest_security_string = 31;
 constexpr uint8_t delay_marker = 'W';
 
@@ -15,27 +16,15 @@ constexpr uint16_t suc_block = 5163;
 constexpr size_t suc_size = 64;
 constexpr uint8_t suc_tag = 0xA7;
 
-struct Received {
-    uint8_t type = 0, length = 0;
-    uint8_t data[QVX_FRAME_DATA_SIZE] = {};
-};
+// The phone's answer to a security string: any frame of the security type.
+constexpr level1::Row security_answer{.request = commands::request::security_string};
 
 bool send_security_string(QvxHandle handle, const char *text) {
     if (!text) return false;
     const size_t length = strnlen(text, longest_security_string + 1);
     if (length > longest_security_string) return false;
-    return WComWrite(handle, security_type, static_cast<uint8_t>(length),
-                     reinterpret_cast<const uint8_t *>(text)) != 0;
-}
-
-bool receive_security_answer(QvxHandle handle, Received &answer) {
-    return WComReceive(handle, security_type, 0, &answer.type, &answer.length, answer.data) != 0;
-}
-
-uint8_t xor_of(const uint8_t *bytes, size_t n) {
-    uint8_t x = 0;
-    for (size_t i = 0; i < n; ++i) x = static_cast<uint8_t>(x ^ bytes[i]);
-    return x;
+    return WComWrite(handle, commands::request::security_string.type,
+                     static_cast<uint8_t>(length), reinterpret_cast<const uint8_t *>(text)) != 0;
 }
 
 } // namespace
@@ -45,25 +34,22 @@ using namespace qvx;
 using namespace qvx::connection;
 
 extern "C" QVX_API int32_t QVX_CALL WSendOpenSecurityString(QvxHandle handle, const char *text) {
-    if (!send_security_string(handle, text)) return 0;
+    const bool sent = send_security_string(handle, text);
     // Whether the phone took the string shows in what it allows afterwards, not here.
-    Received answer;
-    receive_security_answer(handle, answer);
-    return 1;
+    level1::exchange(handle, security_answer, sent);
+    return sent ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WSendCloseSecurityString(QvxHandle handle, const char *text) {
-    if (!send_security_string(handle, text)) return 0;
-    Received answer;
-    return receive_security_answer(handle, answer) ? 1 : 0;
+    return level1::exchange(handle, security_answer, send_security_string(handle, text)) ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WSendOpenSecurityStringwithDelayValue(QvxHandle handle,
                                                                         const char *text) {
     if (!WSendOpenSecurityString(handle, text)) return -1;
-    Received answer;
-    if (!receive_security_answer(handle, answer)) return 1;
-    if (answer.length >= 2 && answer.data[0] == delay_marker) return answer.data[1];
+    level1::Answer answer;
+    if (!level1::receive(handle, security_answer, answer)) return 1;
+    if (answer.length >= 2 && answer.byte(0) == delay_marker) return answer.byte(1);
     return -1;
 }
 

@@ -1,5 +1,6 @@
 // The boot route into service mode: from a phone that is not running, through its boot ROM,
 // to service software that answers pings and runs the DSP program.
+#include "commands/level1.h"
 #include "commands/message.h"
 #include "connection/boot_route.h"
 #include "platform/platform.h"
@@ -13,7 +14,7 @@ constexpr uint8_t parity_none = 0, parity_even = 2;
 constexpr int ping_rounds = 10;
 constexpr uint32_t after_boot_block_ms = 100;
 constexpr uint32_t first_byte_ms = 2000;
-constexpr uint8_t restart_command = 0x68;
+constexpr level1::Row restarted{.request = commands::request::restart_smi};
 
 struct Entry {
     uint16_t function_id;
@@ -124,8 +125,7 @@ extern "C" QVX_API int32_t QVX_CALL WInitServiceModeFast(QvxHandle handle, int32
 
 extern "C" QVX_API int32_t QVX_CALL WRestartSMI(QvxHandle handle, int32_t flush,
                                                 uint16_t delay_ms) {
-    if (!commands::send(handle, 0x05, restart_command)) return 0;
-    uint8_t type = 0, length = 0, data[QVX_FRAME_DATA_SIZE] = {};
-    if (!WComReceive(handle, 0x05, restart_command, &type, &length, data)) return 0;
+    const int32_t sent = commands::send(handle, commands::request::restart_smi);
+    if (!level1::exchange(handle, restarted, sent)) return 0;
     return finish(handle, restarted_service, flush, delay_ms);
 }

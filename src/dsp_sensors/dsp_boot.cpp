@@ -8,8 +8,8 @@
 namespace qvx::dsp_sensors {
 namespace {
 
-constexpr uint8_t service_type = 0x05;
-constexpr uint8_t boot_command = 0x13;
+// The loader's answer once it has taken the program.
+constexpr level1::Row loaded{.request = commands::request::boot_dsp};
 // The DSP command that starts the program the loader holds.
 constexpr uint16_t start_code = 0x000B;
 constexpr uint16_t start_argument = 0x0001;
@@ -21,7 +21,7 @@ using namespace qvx;
 using namespace qvx::dsp_sensors;
 
 extern "C" QVX_API int32_t QVX_CALL WBootCommandDSP(QvxHandle handle, uint32_t address) {
-    return commands::send(handle, service_type, boot_command, commands::U32{address});
+    return commands::send(handle, commands::request::boot_dsp, commands::U32{address});
 }
 
 extern "C" QVX_API int32_t QVX_CALL WBootDSP(QvxHandle handle, uint32_t length,
@@ -41,13 +41,8 @@ extern "C" QVX_API int32_t QVX_CALL WBootDSP(QvxHandle handle, uint32_t length,
         set_error(fid::WBootDSP, err::alloc_in_mobile_failed);
         return 0;
     }
-    bool booted = WPokeMemory(handle, address, address + size, image) &&
-                  WBootCommandDSP(handle, address);
-    if (booted) {
-        level1::Answer answer;
-        booted = WComReceive(handle, service_type, boot_command, &answer.type, &answer.length,
-                             answer.data.data()) != 0;
-    }
+    const bool booted = WPokeMemory(handle, address, address + size, image) &&
+                        level1::exchange(handle, loaded, WBootCommandDSP(handle, address));
     // The loader has copied the program by the time it answers, so the staging memory goes
     // back to the phone before the program starts, and on every failure.
     const bool freed = WGbsFreeMem(handle, address) != 0;

@@ -8,12 +8,7 @@
 namespace qvx::dsp_sensors {
 namespace {
 
-constexpr uint8_t service_type = 0x05;
-constexpr uint8_t command_channel = 0x30;
-constexpr uint8_t activate_timing = 0x45;
-constexpr uint8_t firmware_version = 0x53;
-constexpr uint8_t prepare_to_boot = 0x22;
-constexpr uint8_t audio_test_reboot = 0x97;
+namespace request = commands::request;
 
 // 0x30, count and the words fill at most 31 of the frame's 32 bytes.
 constexpr uint16_t max_words = 14;
@@ -22,15 +17,16 @@ constexpr uint16_t factory_mode_code = 0x002C;
 constexpr uint16_t init_code = 0x0000;
 constexpr uint16_t init_subcode = 0x0002;
 
-int32_t send_single(QvxHandle handle, uint8_t command) {
-    return commands::send(handle, service_type, command);
-}
+// Answers that count by their arrival alone.
+constexpr level1::Row command_done{.request = request::dsp_command};
+constexpr level1::Row timing_active{.request = request::activate_timing};
+constexpr level1::Row rebooted{.request = request::dsp_audio_test_reboot};
 
-// Waits for the phone's answer to `command`; only its arrival counts.
-int32_t acknowledged(QvxHandle handle, uint8_t command) {
-    level1::Answer answer;
-    return level1::receive(handle, service_type, command, answer) ? 1 : 0;
-}
+constexpr level1::Row firmware_version{
+    .request = request::dsp_firmware_version,
+    .length = level1::at_least(3),
+    .errors = level1::errors(fid::WReadDSPFirmwareVersion, err::incomplete),
+};
 
 } // namespace
 } // namespace qvx::dsp_sensors
@@ -42,27 +38,26 @@ extern "C" QVX_API int32_t QVX_CALL WSendCommandDSP(QvxHandle handle, uint16_t c
                                                     const uint16_t *words) {
     if (count > max_words || (count && !words)) return 0;
     commands::Message message;
-    message.put(command_channel).put(commands::U16{count});
+    message.put(request::dsp_command.command).put(commands::U16{count});
     for (uint16_t i = 0; i < count; ++i) message.put(commands::U16{words[i]});
-    return commands::send(handle, service_type, message);
+    return commands::send(handle, request::dsp_command.type, message);
 }
 
 extern "C" QVX_API int32_t QVX_CALL WDSPPrepareToBoot(QvxHandle handle) {
-    return send_single(handle, prepare_to_boot);
+    return commands::send(handle, request::dsp_prepare_to_boot);
 }
 
 extern "C" QVX_API int32_t QVX_CALL WActivateTimingCommand(QvxHandle handle) {
-    return send_single(handle, activate_timing);
+    return commands::send(handle, request::activate_timing);
 }
 
 extern "C" QVX_API int32_t QVX_CALL WReadDSPFirmwareVersionCommand(QvxHandle handle) {
-    return send_single(handle, firmware_version);
+    return commands::send(handle, request::dsp_firmware_version);
 }
 
 extern "C" QVX_API int32_t QVX_CALL WCommandDSP(QvxHandle handle, uint16_t count,
                                                 const uint16_t *words) {
-    if (!WSendCommandDSP(handle, count, words)) return 0;
-    return acknowledged(handle, command_channel);
+    return level1::exchange(handle, command_done, WSendCommandDSP(handle, count, words)) ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WInitDSP(QvxHandle handle, uint16_t p1, uint16_t p2,
@@ -79,23 +74,18 @@ extern "C" QVX_API int32_t QVX_CALL WSetDSPFactoryMode(QvxHandle handle, uint16_
 }
 
 extern "C" QVX_API int32_t QVX_CALL WActivateTiming(QvxHandle handle) {
-    if (!WActivateTimingCommand(handle)) return 0;
-    return acknowledged(handle, activate_timing);
+    return level1::exchange(handle, timing_active, WActivateTimingCommand(handle)) ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WReadDSPFirmwareVersion(QvxHandle handle, uint16_t *version) {
-    constexpr level1::Row row{
-        .request = commands::request::dsp_firmware_version,
-        .length = level1::at_least(3),
-        .errors = level1::errors(fid::WReadDSPFirmwareVersion, err::incomplete),
-    };
     level1::Answer answer;
-    if (!level1::exchange(handle, row, WReadDSPFirmwareVersionCommand(handle), answer)) return 0;
+    const int32_t sent = WReadDSPFirmwareVersionCommand(handle);
+    if (!level1::exchange(handle, firmware_version, sent, answer)) return 0;
     if (version) *version = answer.word(1);
     return 1;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WRebootDSPAudioTest(QvxHandle handle) {
-    if (!send_single(handle, audio_test_reboot)) return 0;
-    return acknowledged(handle, audio_test_reboot) ? 1 : 0;
+    const int32_t sent = commands::send(handle, request::dsp_audio_test_reboot);
+    return level1::exchange(handle, rebooted, sent) ? 1 : 0;
 }
