@@ -10,9 +10,9 @@
 namespace qvx::commands {
 namespace {
 
-constexpr uint8_t service_commands = 0x05;
-constexpr uint8_t i2c_request = 0x56;
-constexpr uint8_t i2c_answer = 0x57;
+// Neither stores an error of its own: their result codes say what happened.
+constexpr level1::Row request_taken{.request = request::i2c_request};
+constexpr level1::Row answer_record{.request = request::i2c_answer};
 constexpr uint32_t operation_read = 1;
 constexpr size_t request_header = 6; // 0x56, operation, device, param1, param2, count
 constexpr size_t answer_header = 6;  // 0x57, operation, device, status1, status2, count
@@ -31,7 +31,7 @@ extern "C" QVX_API int32_t QVX_CALL WSendI2CCommand(QvxHandle handle, const QvxI
     if (request->count + request_header > QVX_FRAME_DATA_SIZE) return refused;
 
     commands::Message message;
-    message.put(i2c_request)
+    message.put(request::i2c_request.command)
         .put(static_cast<uint8_t>(request->operation))
         .put(request->device)
         .put(request->param1)
@@ -44,16 +44,16 @@ extern "C" QVX_API int32_t QVX_CALL WSendI2CCommand(QvxHandle handle, const QvxI
     } else {
         message.put(commands::Raw{request->data, request->count});
     }
-    if (!commands::send(handle, service_commands, message)) return not_answered;
     level1::Answer answer;
-    if (!level1::receive(handle, service_commands, i2c_request, answer)) return not_answered;
+    const int32_t sent = send(handle, request::i2c_request.type, message);
+    if (!level1::exchange(handle, request_taken, sent, answer)) return not_answered;
     return answer.length >= 2 && answer.byte(1) != 0 ? accepted : rejected;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WReadI2CAnswer(QvxHandle handle, QvxI2CRequest *record) {
     if (!record) return 0;
     level1::Answer answer;
-    if (!level1::receive(handle, service_commands, i2c_answer, answer)) return 0;
+    if (!level1::receive(handle, answer_record, answer)) return 0;
     record->operation = answer.byte(1);
     record->device = answer.byte(2);
     record->status1 = answer.byte(3);

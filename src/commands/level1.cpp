@@ -71,8 +71,4 @@ bool receive(QvxHandle handle, const Row &row, Answer &answer) {
     return answer_of(handle, row, answer, {});
 }
 
-bool receive(QvxHandle handle, uint8_t type, uint8_t command, Answer &answer) {
-    return receive_raw(handle, Row{.request = {type, command}}, answer);
-}
-
 } // namespace qvx::level1

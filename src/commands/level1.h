@@ -96,10 +96,8 @@ bool exchange(QvxHandle handle, const Row &row, int32_t sent, Answer &answer,
 bool exchange(QvxHandle handle, const Row &row, int32_t sent,
               std::initializer_list<uint8_t> echoed = {});
 
-// Steps 2 to 7, for an answer that follows no write of its own (the I2C answer record).
+// Steps 2 to 7, for an answer that follows no write of its own (the I2C answer record, a
+// second answer to one request) or whose write's result does not count.
 bool receive(QvxHandle handle, const Row &row, Answer &answer);
-
-// The bare wait of the callers not yet on rows; goes when the last of them has moved.
-bool receive(QvxHandle handle, uint8_t type, uint8_t command, Answer &answer);
 
 } // namespace qvx::level1

@@ -1,5 +1,6 @@
 // The boot-core check: the dialogue with the phone's first-stage software after the boot
 // ROM woke up, and the phone-software signature file it is checked against.
+#include "core/bytes.h"
 #include "qvx/qvx.h"
 
 #include <algorithm>
@@ -32,10 +33,8 @@ bool send(QvxHandle h, const uint8_t *bytes, size_t n) {
 // Length, preamble, command, payload, XOR check; answered by 0xA5 and a status byte.
 bool send_boot_parameter(QvxHandle h, uint8_t command, const uint8_t *payload, size_t n,
                          uint8_t &status) {
-    uint8_t check = 0;
-    for (uint8_t b : preamble) check ^= b;
-    check ^= command;
-    for (size_t i = 0; i < n; ++i) check ^= payload[i];
+    const auto check =
+        static_cast<uint8_t>(xor_of(preamble, sizeof preamble) ^ command ^ xor_of(payload, n));
     uint8_t answer = 0;
     if (!WComPut(h, static_cast<uint8_t>(36 + n)) || !send(h, preamble, sizeof preamble) ||
         !WComPut(h, command) || !send(h, payload, n) || !WComPut(h, check))
@@ -48,8 +47,7 @@ bool send_boot_parameter(QvxHandle h, uint8_t command, const uint8_t *payload, s
 bool send_command(QvxHandle h, uint8_t command, const uint8_t *payload, size_t n, uint32_t ms) {
     static constexpr uint8_t sync[3] = {0xFF, 0xFF, 0xFF};
     const auto length = static_cast<uint8_t>(n + 1);
-    uint8_t check = static_cast<uint8_t>(0xFF ^ length ^ command);
-    for (size_t i = 0; i < n; ++i) check ^= payload[i];
+    const auto check = static_cast<uint8_t>(0xFF ^ length ^ command ^ xor_of(payload, n));
     uint8_t answer = 0;
     if (!send(h, sync, 3) || !WComPut(h, length) || !WComPut(h, command) ||
         !send(h, payload, n) || !WComPut(h, check))
@@ -66,14 +64,11 @@ std::optional<size_t> receive_reply(QvxHandle h, uint8_t expected, uint8_t *buff
         if (!WComGetWithTimeOut(h, &b, ms) || b != 0xFF) return std::nullopt;
     uint8_t length = 0;
     if (!WComGetWithTimeOut(h, &length, ms) || length > max) return std::nullopt;
-    uint8_t check = static_cast<uint8_t>(0xFF ^ length);
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = 0; i < length; ++i)
         if (!WComGetWithTimeOut(h, &buffer[i], ms)) return std::nullopt;
-        check ^= buffer[i];
-    }
     uint8_t received = 0;
     if (!WComGetWithTimeOut(h, &received, ms)) return std::nullopt;
-    const bool good = received == check;
+    const bool good = received == (0xFF ^ length ^ xor_of(buffer, length));
     WComPut(h, good ? ack : nak);
     if (!good || length == 0 || buffer[0] != expected) return std::nullopt;
     return length;
@@ -150,9 +145,7 @@ class SignatureFile {
                 data.resize(length - 1u);
                 uint8_t check = 0;
                 if (!read(data.data(), data.size()) || !read(&check, 1)) return false;
-                auto expected = static_cast<uint8_t>(0xFE ^ length ^ tag);
-                for (uint8_t b : data) expected ^= b;
-                return check == expected;
+                return check == (0xFE ^ length ^ tag ^ xor_of(data.data(), data.size()));
             }
             if (tag == tag_records_end) return false;
             start = *after_marker + 2 + length;

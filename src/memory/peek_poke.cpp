@@ -7,16 +7,18 @@
 namespace qvx::memory {
 namespace {
 
+namespace request = commands::request;
+
 // Reads `count` (1 or 2) bytes at address; the answer must carry exactly those bytes.
-bool peek(QvxHandle handle, uint32_t address, uint16_t count, level1::Answer &answer) {
-    return WReadMemory(handle, address, count) && level1::receive(handle, 0x02, 0x02, answer) &&
-           answer.length == count + 1;
+bool peek(QvxHandle handle, uint32_t address, uint8_t count, level1::Answer &answer) {
+    const level1::Row read{.request = request::read_memory,
+                           .length = level1::exactly(static_cast<uint8_t>(count + 1))};
+    return level1::exchange(handle, read, WReadMemory(handle, address, count), answer);
 }
 
-bool acknowledged(int32_t sent, QvxHandle handle, uint8_t command) {
-    level1::Answer answer;
-    return sent && level1::receive(handle, 0x02, command, answer);
-}
+// A poke counts once the phone has acknowledged it.
+constexpr level1::Row byte_written{.request = request::write_memory_byte};
+constexpr level1::Row word_written{.request = request::write_memory_word};
 
 } // namespace
 } // namespace qvx::memory
@@ -48,18 +50,18 @@ extern "C" QVX_API int32_t QVX_CALL WPeekWord(QvxHandle handle, uint32_t address
 
 extern "C" QVX_API int32_t QVX_CALL WPeekMemory(QvxHandle handle, uint32_t start, uint32_t end,
                                                 uint8_t *buffer) {
-    return memory::read_range(handle, fid::WPeekMemory, WReadMemory, 0x02, start, end, buffer);
+    return memory::read_range(handle, fid::WPeekMemory, WReadMemory, request::read_memory, start, end, buffer);
 }
 
 extern "C" QVX_API int32_t QVX_CALL WPokeByte(QvxHandle handle, uint32_t address, uint8_t value) {
-    return acknowledged(WAWriteMemoryByte(handle, address, value), handle, 0x30);
+    return level1::exchange(handle, byte_written, WAWriteMemoryByte(handle, address, value)) ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WPokeWord(QvxHandle handle, uint32_t address, uint16_t value) {
-    return acknowledged(WAWriteMemoryWord(handle, address, value), handle, 0x31);
+    return level1::exchange(handle, word_written, WAWriteMemoryWord(handle, address, value)) ? 1 : 0;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WPokeMemory(QvxHandle handle, uint32_t start, uint32_t end,
                                                 const uint8_t *data) {
-    return memory::write_range(handle, fid::WPokeMemory, WAWriteMemoryBlock, 0x01, start, end, data);
+    return memory::write_range(handle, fid::WPokeMemory, WAWriteMemoryBlock, request::write_memory_block, start, end, data);
 }

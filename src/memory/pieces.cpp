@@ -8,8 +8,8 @@
 
 namespace qvx::memory {
 
-bool read_range(QvxHandle handle, uint16_t function_id, ReadRequest request, uint8_t command,
-                uint32_t start, uint32_t end, uint8_t *buffer) {
+bool read_range(QvxHandle handle, uint16_t function_id, ReadRequest send,
+                commands::Request request, uint32_t start, uint32_t end, uint8_t *buffer) {
     if (end <= start) {
         set_error(function_id, err::nothing_to_do);
         return false;
@@ -21,12 +21,12 @@ bool read_range(QvxHandle handle, uint16_t function_id, ReadRequest request, uin
     uint32_t address = start;
     while (address < end) {
         const auto piece = static_cast<uint16_t>(std::min<uint32_t>(end - address, read_piece));
-        level1::Answer answer;
-        if (!request(handle, address, piece)) return false;
-        if (!level1::receive(handle, 0x02, command, answer)) return false;
         // Anything but exactly the piece asked for is refused, so a wrong answer never
         // writes more than the caller's range.
-        if (answer.length != piece + 1) return false;
+        const level1::Row read{.request = request,
+                               .length = level1::exactly(static_cast<uint8_t>(piece + 1))};
+        level1::Answer answer;
+        if (!level1::exchange(handle, read, send(handle, address, piece), answer)) return false;
         std::memcpy(buffer, answer.bytes(1), piece);
         buffer += piece;
         address += piece;
@@ -34,8 +34,8 @@ bool read_range(QvxHandle handle, uint16_t function_id, ReadRequest request, uin
     return true;
 }
 
-bool write_range(QvxHandle handle, uint16_t function_id, WriteRequest request, uint8_t command,
-                 uint32_t start, uint32_t end, const uint8_t *data) {
+bool write_range(QvxHandle handle, uint16_t function_id, WriteRequest send,
+                 commands::Request request, uint32_t start, uint32_t end, const uint8_t *data) {
     if (end <= start) {
         set_error(function_id, err::nothing_to_do);
         return false;
@@ -47,9 +47,8 @@ bool write_range(QvxHandle handle, uint16_t function_id, WriteRequest request, u
     uint32_t address = start;
     while (address < end) {
         const auto piece = static_cast<uint16_t>(std::min<uint32_t>(end - address, write_piece));
-        level1::Answer answer;
-        if (!request(handle, address, piece, data)) return false;
-        if (!level1::receive(handle, 0x02, command, answer)) return false;
+        if (!level1::exchange(handle, {.request = request}, send(handle, address, piece, data)))
+            return false;
         data += piece;
         address += piece;
     }

@@ -9,8 +9,9 @@
 namespace qvx::memory {
 namespace {
 
-constexpr uint8_t service_commands = 0x05;
-constexpr uint8_t software_record = 0x3B;
+// The answer carries the record's address after the echo.
+constexpr level1::Row software_record{.request = commands::request::software_record,
+                                      .length = level1::at_least(5)};
 constexpr uint32_t speech_group_offset = 0x60;
 constexpr size_t text_size = 16;
 
@@ -33,9 +34,8 @@ using namespace qvx::memory;
 extern "C" QVX_API int32_t QVX_CALL WGetSpeechGroupInfo(QvxHandle handle, char *text, uint32_t *status) {
     if (!text || !status) return 0;
     level1::Answer answer;
-    if (!commands::send(handle, service_commands, software_record) ||
-        !level1::receive(handle, service_commands, software_record, answer) || answer.length < 5)
-        return 0;
+    const int32_t sent = commands::send(handle, commands::request::software_record);
+    if (!level1::exchange(handle, software_record, sent, answer)) return 0;
     const uint32_t record = answer.dword(1);
 
     uint8_t group[text_size];

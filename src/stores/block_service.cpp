@@ -3,6 +3,7 @@
 // built from them. Failures are told through the store-error number, not the last-error word.
 #include "stores/block_service.h"
 
+#include "commands/protocol.h"
 #include "core/bytes.h"
 #include "core/reset.h"
 #include "platform/platform.h"
@@ -37,12 +38,6 @@ constexpr uint8_t invalidate_instance = 0x51;
 
 uint8_t code_of(Store store, Operation operation) {
     return static_cast<uint8_t>(operation | (store == Store::eefull ? 0x10 : 0x00));
-}
-
-uint8_t xor_of(const uint8_t *bytes, size_t n) {
-    uint8_t x = 0;
-    for (size_t i = 0; i < n; ++i) x ^= bytes[i];
-    return x;
 }
 
 const char *const error_texts[] = {
@@ -81,7 +76,7 @@ bool send_request(QvxHandle handle, uint8_t code, const uint8_t *parameters, siz
     request[0] = code;
     if (count) std::memcpy(request + 1, parameters, count);
     request[count + 1] = xor_of(request, count + 1);
-    return WComWrite(handle, frame_type, static_cast<uint8_t>(count + 2), request) != 0;
+    return WComWrite(handle, commands::frame::block_service, static_cast<uint8_t>(count + 2), request) != 0;
 }
 
 // The first frame with data among up to six reads, whatever its type.

@@ -38,7 +38,6 @@ void set_store_error(uint32_t number);
 
 // ---- The exchange ------------------------------------------------------------------------
 
-constexpr uint8_t frame_type = 0x14;
 constexpr uint8_t busy_answer = 'P';
 constexpr uint32_t busy_timeout_ms = 5000;
 // Parameters and data of one request: the frame's 32 bytes less code and check byte.

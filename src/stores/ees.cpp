@@ -5,6 +5,7 @@
 // the new entry Valid and only then retires the old one.
 #include "stores/ees.h"
 
+#include "commands/level1.h"
 #include "core/bytes.h"
 #include "core/reset.h"
 #include "transport/errors.h"
@@ -324,6 +325,9 @@ int32_t retire_entry(QvxHandle handle, uint16_t function_id, uint32_t number) {
     return fail(function_id, err::no_write_ack);
 }
 
+// Each flash piece is acknowledged by its echo, with a status byte where it failed.
+constexpr level1::Row flash_acknowledgment{.request = commands::request::write_flash_block};
+
 } // namespace
 
 FlashResult write_flash(QvxHandle handle, uint32_t address, size_t length, const uint8_t *bytes) {
@@ -332,18 +336,18 @@ FlashResult write_flash(QvxHandle handle, uint32_t address, size_t length, const
                                                                  : flash_piece_size;
         uint8_t piece[flash_piece_size];
         std::memcpy(piece, bytes + written, count);
-        uint8_t type = 0, n = 0, answer[QVX_FRAME_DATA_SIZE] = {};
+        level1::Answer answer;
         bool acknowledged = false;
         for (int attempt = 0; attempt < flash_attempts && !acknowledged; ++attempt) {
             // Only the acknowledgment counts; a send that failed simply gets none.
             WAWriteFlashBlock(handle, address + static_cast<uint32_t>(written),
                               static_cast<uint16_t>(count), piece);
-            acknowledged = WComReceive(handle, 0x02, 0x71, &type, &n, answer) != 0;
+            acknowledged = level1::receive(handle, flash_acknowledgment, answer);
         }
         if (!acknowledged) return FlashResult::no_acknowledgment;
-        if (n == 2 && answer[1] != 0)
-            return answer[1] == flash_status_unknown_flash ? FlashResult::unknown_flash
-                                                           : FlashResult::refused;
+        if (answer.length == 2 && answer.byte(1) != 0)
+            return answer.byte(1) == flash_status_unknown_flash ? FlashResult::unknown_flash
+                                                                : FlashResult::refused;
         written += count;
     }
     return FlashResult::done;

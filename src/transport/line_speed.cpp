@@ -2,6 +2,8 @@
 // 115200 baud with the phone.
 #include "transport/line_speed.h"
 
+#include "commands/level1.h"
+#include "commands/protocol.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
 #include "transport/errors.h"
@@ -126,18 +128,19 @@ extern "C" QVX_API int32_t QVX_CALL WConfigureRequest(QvxHandle handle, uint32_t
     const char *text = line_speed::request_text(speed);
     const size_t length = std::strlen(text);
     uint8_t data[QVX_FRAME_DATA_SIZE];
-    data[0] = 0xC0;
+    data[0] = commands::request::line_speed.command;
     std::memcpy(data + 1, text, length);
     const auto check = line_speed::check_bytes(data, 1 + length);
     std::memcpy(data + 1 + length, check.data(), 3);
-    return WComWrite(handle, 0x01, static_cast<uint8_t>(1 + length + 3), data);
+    return WComWrite(handle, commands::request::line_speed.type, static_cast<uint8_t>(1 + length + 3),
+                     data);
 }
 
 extern "C" QVX_API int32_t QVX_CALL WTestCRC(int32_t length, uint8_t *data) {
     // The check covers at least five bytes: 0xCC, four characters of text, three check bytes.
     if (!data || length < 8) return 0;
     const size_t covered = static_cast<size_t>(length) - 3;
-    data[0] = 0xC0;
+    data[0] = commands::request::line_speed.command;
     const auto check = line_speed::check_bytes(data, covered);
     return std::memcmp(check.data(), data + covered, 3) == 0 ? 1 : 0;
 }
@@ -254,8 +257,10 @@ extern "C" QVX_API int32_t QVX_CALL WMobileComConfigure(QvxHandle handle, uint32
     if (N > 115200 && (!WComConfigure(handle, N) || !WComConfigure(handle, O))) return 0;
     if (!WConfigureRequest(handle, K)) return 0;
 
-    uint8_t type = 0, n = 0, answer[QVX_FRAME_DATA_SIZE] = {};
-    const bool answered = WComReceive(handle, 0x01, 0, &type, &n, answer) != 0;
+    // The phone's status frame, whatever it says; judged below.
+    constexpr level1::Row speed_answer{.request = commands::request::link_answer};
+    level1::Answer answer;
+    const bool answered = level1::receive(handle, speed_answer, answer);
     bool configure_failed = false;
     auto fail = [&](uint16_t error) {
         if (configure_failed) return 0; // a failing WComConfigure ends the call at once
@@ -274,12 +279,12 @@ extern "C" QVX_API int32_t QVX_CALL WMobileComConfigure(QvxHandle handle, uint32
         if (configure_failed || !WComConfigure(handle, O)) return 0;
         return fail(err::connection_lost);
     }
-    if (answer[0] == 0xCF) {
+    if (answer.byte(0) == 0xCF) {
         return fail(WPingMobile(handle) ? err::old_configuration_active : err::connection_lost);
     }
     uint32_t confirmed = 0;
-    const bool good = answer[0] == 0xCC && WTestCRC(n, answer) &&
-                      WGetBaudRate(reinterpret_cast<const char *>(answer + 1), &confirmed) &&
+    const bool good = answer.byte(0) == 0xCC && WTestCRC(answer.length, answer.data.data()) &&
+                      WGetBaudRate(reinterpret_cast<const char *>(answer.bytes(1)), &confirmed) &&
                       confirmed == K;
     if (switch_and_ping(handle, N, configure_failed)) return 1;
     if (configure_failed) return 0;
