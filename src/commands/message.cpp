@@ -7,8 +7,7 @@ namespace qvx::commands {
 int32_t send(QvxHandle handle, uint8_t type, const Message &message) {
     if (message.overflow()) {
         // The frame layer's own refusal of an oversized message.
-        set_error(fid::WComWrite, err::length_overflow);
-        return 0;
+        return fail(fid::WComWrite, err::length_overflow);
     }
     return WComWrite(handle, type, message.length(), message.data());
 }

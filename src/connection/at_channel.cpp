@@ -92,21 +92,19 @@ extern "C" QVX_API int32_t QVX_CALL WExecATCommand(QvxHandle handle, const char 
     std::memcpy(line.data(), text, characters);
     line[length - 1] = '\r';
     if (!platform::write(handle, line.data(), line.size())) {
-        set_error(fid::WComWrite, err::write_failed);
-        return 0;
+        return fail(fid::WComWrite, err::write_failed);
     }
     transport::ScopedTimeout answer_timeout(handle, answer_byte_ms);
     // The echo of the command; how much of it came back does not matter.
     std::vector<uint8_t> echo(length);
     size_t got = 0;
     if (!platform::read(handle, echo.data(), length - 1, got)) {
-        set_error(fid::WComWrite, err::read_failed);
-        return 0;
+        return fail(fid::WComWrite, err::read_failed);
     }
     if (!answer_wanted) return 1;
     switch (read_answer(handle)) {
     case Answer::ok: return 1;
-    case Answer::failed: set_error(fid::WComWrite, err::read_failed); return 0;
+    case Answer::failed: return fail(fid::WComWrite, err::read_failed);
     case Answer::error:
     case Answer::none: return 0;
     }
@@ -127,17 +125,11 @@ extern "C" QVX_API int32_t QVX_CALL W_ATCommand(QvxHandle handle, const char *te
 extern "C" QVX_API int32_t QVX_CALL WInitAutoBauding(QvxHandle handle) {
     // The phone's speed detection learns the line speed from the 'a'.
     const uint8_t wake[] = {'a', '\r'};
-    if (!platform::write(handle, wake, sizeof wake)) {
-        set_error(fid::WComWrite, err::write_failed);
-        return 0;
-    }
+    if (!platform::write(handle, wake, sizeof wake)) return fail(fid::WComWrite, err::write_failed);
     transport::ScopedTimeout answer_timeout(handle, answer_byte_ms);
     uint8_t byte = 0;
     size_t got = 0;
-    if (!platform::read(handle, &byte, 1, got)) {
-        set_error(fid::WComWrite, err::read_failed);
-        return 0;
-    }
+    if (!platform::read(handle, &byte, 1, got)) return fail(fid::WComWrite, err::read_failed);
     return 1;
 }
 
@@ -158,8 +150,7 @@ extern "C" QVX_API int32_t QVX_CALL WReadOperateAndTalkTime(QvxHandle handle, ui
                                                             uint32_t *talk) {
     uint8_t counters[8] = {};
     if (WReadEefull(handle, operating_time_block, 0, sizeof counters, counters) == 0) {
-        set_error(fid::WReadOperateAndTalkTime, err::operating_time_failed);
-        return 0;
+        return fail(fid::WReadOperateAndTalkTime, err::operating_time_failed);
     }
     if (operating) *operating = get_u32(counters);
     if (talk) *talk = get_u32(counters + 4);

@@ -23,13 +23,11 @@ bool start_from_boot_rom(QvxHandle handle, uint16_t function_id, BootParameters 
     }
     if (!WSendTriggerAndWaitForAck(handle)) {
         restore_line(handle, entry_baud);
-        set_error(function_id, err::start_communication_failed);
-        return false;
+        return fail(function_id, err::start_communication_failed);
     }
     if (!WBoot(handle, parameters.a, parameters.b, parameters.c)) {
         restore_line(handle, entry_baud);
-        set_error(function_id, err::boot_string_failed);
-        return false;
+        return fail(function_id, err::boot_string_failed);
     }
     return restore_line(handle, entry_baud);
 }

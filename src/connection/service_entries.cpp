@@ -62,10 +62,7 @@ int32_t finish(QvxHandle handle, const Entry &entry, int32_t flush, uint16_t del
     if (delay_ms) platform::sleep_ms(handle, delay_ms);
     // A failed ping loop leaves the ping's own error in the word.
     if (!ping_until_answered(handle)) return 0;
-    if (!boot_dsp(handle, entry.dsp_tries)) {
-        set_error(entry.function_id, err::boot_dsp_failed);
-        return 0;
-    }
+    if (!boot_dsp(handle, entry.dsp_tries)) return fail(entry.function_id, err::boot_dsp_failed);
     return 1;
 }
 
@@ -102,24 +99,16 @@ extern "C" QVX_API int32_t QVX_CALL WInitServiceModeFast(QvxHandle handle, int32
     if (!WComParity(handle, parity_even)) return 0;
     if (!WSendTriggerAndWaitForAck(handle)) {
         WComParity(handle, parity_none);
-        set_error(fid::WInitServiceMode, err::start_communication_failed);
-        return 0;
+        return fail(fid::WInitServiceMode, err::start_communication_failed);
     }
     const BootParameters p = service_mode.parameters;
     if (!WBoot(handle, p.a, p.b, p.c)) {
         WComParity(handle, parity_none);
-        set_error(fid::WInitServiceMode, err::boot_string_failed);
-        return 0;
+        return fail(fid::WInitServiceMode, err::boot_string_failed);
     }
-    if (!WComParity(handle, parity_none)) {
-        set_error(fid::WInitServiceMode, err::configure_failed);
-        return 0;
-    }
+    if (!WComParity(handle, parity_none)) return fail(fid::WInitServiceMode, err::configure_failed);
     platform::sleep_ms(handle, after_boot_block_ms);
-    if (!ping_until_answered(handle)) {
-        set_error(fid::WInitServiceMode, err::ping_failed);
-        return 0;
-    }
+    if (!ping_until_answered(handle)) return fail(fid::WInitServiceMode, err::ping_failed);
     return finish(handle, service_mode, flush, delay_ms);
 }
 

@@ -27,37 +27,21 @@ extern "C" QVX_API int32_t QVX_CALL WBootCommandDSP(QvxHandle handle, uint32_t a
 extern "C" QVX_API int32_t QVX_CALL WBootDSP(QvxHandle handle, uint32_t length,
                                              const uint8_t *image) {
     // The allocation service sizes in 16 bits: a longer image could only be cut short.
-    if (length > 0xFFFF) {
-        set_error(fid::WBootDSP, err::alloc_in_mobile_failed);
-        return 0;
-    }
-    if (!image) {
-        set_error(fid::WBootDSP, err::boot_dsp_failed);
-        return 0;
-    }
+    if (length > 0xFFFF) return fail(fid::WBootDSP, err::alloc_in_mobile_failed);
+    if (!image) return fail(fid::WBootDSP, err::boot_dsp_failed);
     const auto size = static_cast<uint16_t>(length);
     uint32_t address = 0;
     if (!WGbsAllocMem(handle, size, &address)) {
-        set_error(fid::WBootDSP, err::alloc_in_mobile_failed);
-        return 0;
+        return fail(fid::WBootDSP, err::alloc_in_mobile_failed);
     }
     const bool booted = WPokeMemory(handle, address, address + size, image) &&
                         level1::exchange(handle, loaded, WBootCommandDSP(handle, address));
     // The loader has copied the program by the time it answers, so the staging memory goes
     // back to the phone before the program starts, and on every failure.
     const bool freed = WGbsFreeMem(handle, address) != 0;
-    if (!booted) {
-        set_error(fid::WBootDSP, err::boot_dsp_failed);
-        return 0;
-    }
-    if (!freed) {
-        set_error(fid::WBootDSP, err::free_failed);
-        return 0;
-    }
+    if (!booted) return fail(fid::WBootDSP, err::boot_dsp_failed);
+    if (!freed) return fail(fid::WBootDSP, err::free_failed);
     const uint16_t start[] = {start_code, start_argument};
-    if (!WCommandDSP(handle, 2, start)) {
-        set_error(fid::WBootDSP, err::dsp_command_failed);
-        return 0;
-    }
+    if (!WCommandDSP(handle, 2, start)) return fail(fid::WBootDSP, err::dsp_command_failed);
     return 1;
 }

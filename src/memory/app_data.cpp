@@ -37,15 +37,9 @@ constexpr level1::Row board_to_board{.request = request::board_to_board,
 // Two command bytes and a text without its zero; the text may fill the rest of the frame.
 int32_t send_text(QvxHandle handle, commands::Request request, uint8_t sub, const char *text) {
     constexpr size_t max_text = QVX_FRAME_DATA_SIZE - 2;
-    if (!text) {
-        set_error(fid::WComWrite, err::null_pointer);
-        return 0;
-    }
+    if (!text) return fail(fid::WComWrite, err::null_pointer);
     const size_t length = strnlen(text, max_text + 1);
-    if (length > max_text) {
-        set_error(fid::WComWrite, err::length_overflow);
-        return 0;
-    }
+    if (length > max_text) return fail(fid::WComWrite, err::length_overflow);
     return commands::send(handle, request, sub, Raw{reinterpret_cast<const uint8_t *>(text), length});
 }
 

@@ -27,10 +27,7 @@ using namespace qvx;
 using namespace qvx::memory;
 
 extern "C" QVX_API int32_t QVX_CALL WPeekByte(QvxHandle handle, uint32_t address, uint8_t *value) {
-    if (!value) {
-        set_error(fid::WPeekMemory, err::null_pointer);
-        return 0;
-    }
+    if (!value) return fail(fid::WPeekMemory, err::null_pointer);
     level1::Answer answer;
     if (!peek(handle, address, 1, answer)) return 0;
     *value = answer.byte(1);
@@ -38,10 +35,7 @@ extern "C" QVX_API int32_t QVX_CALL WPeekByte(QvxHandle handle, uint32_t address
 }
 
 extern "C" QVX_API int32_t QVX_CALL WPeekWord(QvxHandle handle, uint32_t address, uint16_t *value) {
-    if (!value) {
-        set_error(fid::WPeekMemory, err::null_pointer);
-        return 0;
-    }
+    if (!value) return fail(fid::WPeekMemory, err::null_pointer);
     level1::Answer answer;
     if (!peek(handle, address, 2, answer)) return 0;
     *value = answer.word(1);

@@ -10,14 +10,8 @@ namespace qvx::memory {
 
 bool read_range(QvxHandle handle, uint16_t function_id, ReadRequest send,
                 commands::Request request, uint32_t start, uint32_t end, uint8_t *buffer) {
-    if (end <= start) {
-        set_error(function_id, err::nothing_to_do);
-        return false;
-    }
-    if (!buffer) {
-        set_error(function_id, err::null_pointer);
-        return false;
-    }
+    if (end <= start) return fail(function_id, err::nothing_to_do);
+    if (!buffer) return fail(function_id, err::null_pointer);
     uint32_t address = start;
     while (address < end) {
         const auto piece = static_cast<uint16_t>(std::min<uint32_t>(end - address, read_piece));
@@ -36,14 +30,8 @@ bool read_range(QvxHandle handle, uint16_t function_id, ReadRequest send,
 
 bool write_range(QvxHandle handle, uint16_t function_id, WriteRequest send,
                  commands::Request request, uint32_t start, uint32_t end, const uint8_t *data) {
-    if (end <= start) {
-        set_error(function_id, err::nothing_to_do);
-        return false;
-    }
-    if (!data) {
-        set_error(function_id, err::null_pointer);
-        return false;
-    }
+    if (end <= start) return fail(function_id, err::nothing_to_do);
+    if (!data) return fail(function_id, err::null_pointer);
     uint32_t address = start;
     while (address < end) {
         const auto piece = static_cast<uint16_t>(std::min<uint32_t>(end - address, write_piece));

@@ -20,10 +20,7 @@ uint16_t at_most(uint16_t count, uint16_t limit) { return std::min(count, limit)
 int32_t block_request(QvxHandle handle, commands::Request request, uint32_t address,
                       uint16_t count, const uint8_t *data) {
     count = at_most(count, memory::write_piece);
-    if (!data && count) {
-        set_error(fid::WComWrite, err::null_pointer);
-        return 0;
-    }
+    if (!data && count) return fail(fid::WComWrite, err::null_pointer);
     return commands::send(handle, request, U32{address}, U16{count}, Raw{data, count});
 }
 
@@ -80,10 +77,7 @@ extern "C" QVX_API int32_t QVX_CALL WDirectWriteEEPROM(QvxHandle handle, uint16_
     // command, address (2), count (1), 0x00 leave 27 of the frame's 32 bytes for data.
     constexpr uint8_t eeprom_write_piece = 27;
     count = std::min(count, eeprom_write_piece);
-    if (!data && count) {
-        set_error(fid::WComWrite, err::null_pointer);
-        return 0;
-    }
+    if (!data && count) return fail(fid::WComWrite, err::null_pointer);
     return commands::send(handle, request::direct_write_eeprom, U16{address}, count, uint8_t{0x00},
                           Raw{data, count});
 }

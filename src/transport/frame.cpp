@@ -31,22 +31,15 @@ using namespace qvx::transport;
 
 extern "C" QVX_API int32_t QVX_CALL WComWrite(QvxHandle handle, uint8_t type, uint8_t length,
                                               const uint8_t *data) {
-    if (length > max_frame_data) {
-        set_error(fid::WComWrite, err::length_overflow);
-        return 0;
-    }
-    if (length > 0 && !data) {
-        set_error(fid::WComWrite, err::null_pointer);
-        return 0;
-    }
+    if (length > max_frame_data) return fail(fid::WComWrite, err::length_overflow);
+    if (length > 0 && !data) return fail(fid::WComWrite, err::null_pointer);
     uint8_t frame[3 + max_frame_data];
     frame[0] = type;
     frame[1] = length;
     frame[2] = static_cast<uint8_t>(type ^ length);
     for (size_t i = 0; i < length; ++i) frame[3 + i] = data[i];
     if (!platform::write(handle, frame, 3u + length)) {
-        set_error(fid::WComWrite, err::write_failed);
-        return 0;
+        return fail(fid::WComWrite, err::write_failed);
     }
     trace::header(handle, frame, trace::sent);
     trace::data(handle, frame + 3, length);
@@ -57,10 +50,7 @@ extern "C" QVX_API int32_t QVX_CALL WComRead(QvxHandle handle, uint8_t *type, ui
                                              uint8_t *data) {
     uint8_t header[3];
     size_t got = 0;
-    if (!read_bytes(handle, header, 3, got) || got == 0) {
-        set_error(fid::WComRead, err::no_header);
-        return 0;
-    }
+    if (!read_bytes(handle, header, 3, got) || got == 0) return fail(fid::WComRead, err::no_header);
     while (got < 3) {
         if (!read_one(handle, header[got])) {
             set_error(fid::WComRead, err::no_header);
@@ -94,20 +84,11 @@ extern "C" QVX_API int32_t QVX_CALL WComRead(QvxHandle handle, uint8_t *type, ui
             candidate_type = candidate_length;
             candidate_length = byte;
         }
-        if (!found) {
-            set_error(fid::WComRead, err::no_header);
-            return 0;
-        }
+        if (!found) return fail(fid::WComRead, err::no_header);
     }
     const uint8_t n = header[1];
-    if (n == 0) {
-        set_error(fid::WComRead, err::length_zero);
-        return 0;
-    }
-    if (n > max_frame_data) {
-        set_error(fid::WComRead, err::length_overflow);
-        return 0;
-    }
+    if (n == 0) return fail(fid::WComRead, err::length_zero);
+    if (n > max_frame_data) return fail(fid::WComRead, err::length_overflow);
     if (type) *type = header[0];
     if (length) *length = n;
     trace::header(handle, header, trace::received);
@@ -152,20 +133,14 @@ extern "C" QVX_API int32_t QVX_CALL WComReceive(QvxHandle handle, uint8_t wanted
 }
 
 extern "C" QVX_API int32_t QVX_CALL WComPut(QvxHandle handle, uint8_t byte) {
-    if (!platform::write(handle, &byte, 1)) {
-        set_error(fid::WComPut, err::write_failed);
-        return 0;
-    }
+    if (!platform::write(handle, &byte, 1)) return fail(fid::WComPut, err::write_failed);
     trace::raw(handle, &byte, 1, trace::sent);
     return 1;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WComGet(QvxHandle handle, uint8_t *byte) {
     uint8_t b = 0;
-    if (!read_one(handle, b)) {
-        set_error(fid::WComGet, err::read_failed);
-        return 0;
-    }
+    if (!read_one(handle, b)) return fail(fid::WComGet, err::read_failed);
     if (byte) *byte = b;
     trace::raw(handle, &b, 1, trace::received);
     return 1;
@@ -183,14 +158,8 @@ extern "C" QVX_API int32_t QVX_CALL WComGetWithTimeOut(QvxHandle handle, uint8_t
 
 extern "C" QVX_API int32_t QVX_CALL WComSendString(QvxHandle handle, uint8_t count,
                                                    const uint8_t *bytes) {
-    if (count > 0 && !bytes) {
-        set_error(fid::WComWrite, err::null_pointer);
-        return 0;
-    }
-    if (!platform::write(handle, bytes, count)) {
-        set_error(fid::WComWrite, err::write_failed);
-        return 0;
-    }
+    if (count > 0 && !bytes) return fail(fid::WComWrite, err::null_pointer);
+    if (!platform::write(handle, bytes, count)) return fail(fid::WComWrite, err::write_failed);
     trace::raw(handle, bytes, count, trace::sent);
     return 1;
 }
@@ -217,10 +186,7 @@ extern "C" QVX_API int32_t QVX_CALL WComGetData(QvxHandle handle, uint32_t count
     size_t got = 0;
     const bool ok = platform::read(handle, buffer, count, got);
     if (received) *received = static_cast<uint32_t>(got);
-    if (!ok || got == 0) {
-        set_error(fid::WComGet, err::read_failed);
-        return 0;
-    }
+    if (!ok || got == 0) return fail(fid::WComGet, err::read_failed);
     return 1;
 }
 

@@ -264,8 +264,7 @@ extern "C" QVX_API int32_t QVX_CALL WMobileComConfigure(QvxHandle handle, uint32
     bool configure_failed = false;
     auto fail = [&](uint16_t error) {
         if (configure_failed) return 0; // a failing WComConfigure ends the call at once
-        set_error(fid::WMobileComConfigure, error);
-        return 0;
+        return qvx::fail(fid::WMobileComConfigure, error);
     };
     // Where the phone still answers at the old speed, the old configuration is active.
     auto judge_old_speed = [&]() {

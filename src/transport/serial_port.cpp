@@ -56,27 +56,20 @@ using namespace qvx;
 using namespace qvx::transport;
 
 extern "C" QVX_API QvxHandle QVX_CALL WComOpen(int32_t port_index, uint32_t baud_rate) {
-    if (port_index < 0 || port_index >= port_slot_count) {
-        set_error(fid::WComOpen, err::open_failed);
-        return QVX_INVALID_HANDLE;
-    }
+    if (port_index < 0 || port_index >= port_slot_count)
+        return fail(fid::WComOpen, err::open_failed, QVX_INVALID_HANDLE);
     PortSlot &slot = port_slot(port_index);
-    if (slot.handle != 0) {
-        set_error(fid::WComOpen, err::device_in_use);
-        return QVX_INVALID_HANDLE;
-    }
+    if (slot.handle != 0) return fail(fid::WComOpen, err::device_in_use, QVX_INVALID_HANDLE);
     std::optional<uint32_t> opened = platform::open_port(port_name(port_index));
     if (!opened) {
         slot = {};
-        set_error(fid::WComOpen, err::open_failed);
-        return QVX_INVALID_HANDLE;
+        return fail(fid::WComOpen, err::open_failed, QVX_INVALID_HANDLE);
     }
     slot.handle = *opened;
     auto fail = [&](uint16_t error_number) {
         platform::close_port(slot.handle);
         slot = {};
-        set_error(fid::WComOpen, error_number);
-        return QVX_INVALID_HANDLE;
+        return qvx::fail(fid::WComOpen, error_number, QVX_INVALID_HANDLE);
     };
     slot.settings = platform::LineSettings{baud_rate, 0};
     if (!platform::apply(slot.handle, slot.settings)) return fail(err::configure_failed);
@@ -89,14 +82,8 @@ extern "C" QVX_API QvxHandle QVX_CALL WComOpen(int32_t port_index, uint32_t baud
 
 extern "C" QVX_API int32_t QVX_CALL WComClose(QvxHandle handle) {
     PortSlot *slot = slot_of(handle);
-    if (!slot) {
-        set_error(fid::WComClose, err::invalid_handle);
-        return 0;
-    }
-    if (!platform::close_port(handle)) {
-        set_error(fid::WComClose, err::close_failed);
-        return 0;
-    }
+    if (!slot) return fail(fid::WComClose, err::invalid_handle);
+    if (!platform::close_port(handle)) return fail(fid::WComClose, err::close_failed);
     // A trace left attached would never be closed: its slot is free now.
     close_trace(*slot);
     slot->handle = 0;
@@ -104,10 +91,7 @@ extern "C" QVX_API int32_t QVX_CALL WComClose(QvxHandle handle) {
 }
 
 extern "C" QVX_API int32_t QVX_CALL WComCloseForUsbSeriBox(QvxHandle handle) {
-    if (!slot_of(handle)) {
-        set_error(fid::WComClose, err::invalid_handle);
-        return 0;
-    }
+    if (!slot_of(handle)) return fail(fid::WComClose, err::invalid_handle);
     // Sign-off for the USB serial box: 75 baud, one zero byte, RTS low. Not checked.
     WComConfigure(handle, 75);
     WComPut(handle, 0x00);
@@ -119,19 +103,12 @@ extern "C" QVX_API int32_t QVX_CALL WComCloseForUsbSeriBox(QvxHandle handle) {
 
 extern "C" QVX_API int32_t QVX_CALL WComConfigure(QvxHandle handle, uint32_t baud_rate) {
     PortSlot *slot = slot_of(handle);
-    if (!slot) {
-        set_error(fid::WComConfigure, err::invalid_handle);
-        return 0;
-    }
+    if (!slot) return fail(fid::WComConfigure, err::invalid_handle);
     slot->settings.baud_rate = baud_rate;
     if (!platform::apply(handle, slot->settings)) {
-        set_error(fid::WComConfigure, err::configure_failed);
-        return 0;
+        return fail(fid::WComConfigure, err::configure_failed);
     }
-    if (!platform::set_rts(handle, true)) {
-        set_error(fid::WComConfigure, err::rts_failed);
-        return 0;
-    }
+    if (!platform::set_rts(handle, true)) return fail(fid::WComConfigure, err::rts_failed);
     platform::sleep_ms(handle, 2);
     platform::sleep_ms(handle, 100);
     return 1;
@@ -139,19 +116,12 @@ extern "C" QVX_API int32_t QVX_CALL WComConfigure(QvxHandle handle, uint32_t bau
 
 extern "C" QVX_API int32_t QVX_CALL WComParity(QvxHandle handle, uint8_t parity) {
     PortSlot *slot = slot_of(handle);
-    if (!slot) {
-        set_error(fid::WComParity, err::invalid_handle);
-        return 0;
-    }
+    if (!slot) return fail(fid::WComParity, err::invalid_handle);
     slot->settings.parity = parity;
     if (!platform::apply(handle, slot->settings)) {
-        set_error(fid::WComParity, err::configure_failed);
-        return 0;
+        return fail(fid::WComParity, err::configure_failed);
     }
-    if (!platform::set_rts(handle, true)) {
-        set_error(fid::WComParity, err::rts_failed);
-        return 0;
-    }
+    if (!platform::set_rts(handle, true)) return fail(fid::WComParity, err::rts_failed);
     platform::sleep_ms(handle, 10);
     return 1;
 }
@@ -160,8 +130,7 @@ extern "C" QVX_API int32_t QVX_CALL WGetComConfiguration(QvxHandle handle, uint3
     // Asks the device itself, not the slot.
     uint32_t current = 0;
     if (!platform::current_baud_rate(handle, current)) {
-        set_error(fid::WGetComConfiguration, err::read_configuration_failed);
-        return 0;
+        return fail(fid::WGetComConfiguration, err::read_configuration_failed);
     }
     if (baud_rate) *baud_rate = current;
     return 1;
@@ -169,23 +138,16 @@ extern "C" QVX_API int32_t QVX_CALL WGetComConfiguration(QvxHandle handle, uint3
 
 extern "C" QVX_API int32_t QVX_CALL WComGetTimeOut(QvxHandle handle, uint32_t *milliseconds) {
     PortSlot *slot = slot_of(handle);
-    if (!slot) {
-        set_error(fid::WComGetTimeOut, err::invalid_handle);
-        return 0;
-    }
+    if (!slot) return fail(fid::WComGetTimeOut, err::invalid_handle);
     if (milliseconds) *milliseconds = slot->timeout_ms;
     return 1;
 }
 
 extern "C" QVX_API int32_t QVX_CALL WComSetTimeOut(QvxHandle handle, uint32_t milliseconds) {
     PortSlot *slot = slot_of(handle);
-    if (!slot) {
-        set_error(fid::WComSetTimeOut, err::invalid_handle);
-        return 0;
-    }
+    if (!slot) return fail(fid::WComSetTimeOut, err::invalid_handle);
     if (!apply_timeout(*slot, milliseconds)) {
-        set_error(fid::WComSetTimeOut, err::set_timeouts_failed);
-        return 0;
+        return fail(fid::WComSetTimeOut, err::set_timeouts_failed);
     }
     return 1;
 }

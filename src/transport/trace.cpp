@@ -134,19 +134,10 @@ using namespace qvx::transport;
 
 extern "C" QVX_API int32_t QVX_CALL WComStartDebugging(QvxHandle handle, const char *file_name) {
     PortSlot *slot = slot_of(handle);
-    if (!slot) {
-        set_error(fid::WComClose, err::invalid_handle);
-        return 0;
-    }
-    if (slot->trace.file) {
-        set_error(fid::WComOpen, err::device_in_use);
-        return 0;
-    }
+    if (!slot) return fail(fid::WComClose, err::invalid_handle);
+    if (slot->trace.file) return fail(fid::WComOpen, err::device_in_use);
     std::FILE *file = file_name ? platform::create_unshared_file(file_name) : nullptr;
-    if (!file) {
-        set_error(fid::WComOpen, err::open_failed);
-        return 0;
-    }
+    if (!file) return fail(fid::WComOpen, err::open_failed);
     slot->trace.file = file;
     slot->trace.start = platform::counter(handle);
     slot->trace.frequency = platform::counter_frequency(handle);
@@ -155,14 +146,10 @@ extern "C" QVX_API int32_t QVX_CALL WComStartDebugging(QvxHandle handle, const c
 
 extern "C" QVX_API int32_t QVX_CALL WComSopDebugging(QvxHandle handle) {
     PortSlot *slot = slot_of(handle);
-    if (!slot) {
-        set_error(fid::WComClose, err::invalid_handle);
-        return 0;
-    }
+    if (!slot) return fail(fid::WComClose, err::invalid_handle);
     if (!slot->trace.file || std::fclose(slot->trace.file) != 0) {
         slot->trace.file = nullptr;
-        set_error(fid::WComClose, err::close_failed);
-        return 0;
+        return fail(fid::WComClose, err::close_failed);
     }
     slot->trace = {};
     return 1;
