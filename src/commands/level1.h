@@ -23,6 +23,18 @@
 //   6. up to row.drain further frames of the answer's type are read and dropped
 //   7. the temporary time-out is restored, on every path from step 2 on; a failed save, set
 //      or restore fails the exchange (error word as the transport left it).
+//
+// A time-out that must be in force before the write (the allocation's) is held by a
+// transport::ScopedTimeout around the call instead, and its restore() joins the result.
+//
+// What does not go through here, because it is not a framed request and its echo:
+//   - stores::exchange (block_service.cpp): the block service's answer is the first of up to
+//     six frames of any type, with a check byte and busy answers of its own;
+//   - the service-mode entries' drains (service_entries.cpp): single bytes, WComGet;
+//   - the AT text of the RCCP test, the AT route and the AT channel (modes.cpp, at_route.cpp,
+//     at_channel.cpp) and the boot ROM's and boot core's byte dialogues (boot_rom.cpp,
+//     bootcore.cpp): unframed bytes;
+//   - WComReceive itself (transport/frame.cpp), which this path calls.
 #pragma once
 
 #include "commands/protocol.h"
