@@ -142,4 +142,20 @@ constexpr Request boot_pin_setting{frame::information, 0x0C};
 constexpr Request pci_info{frame::information, 0x10};
 
 } // namespace request
+
+// ---- Block service (0x14) -------------------------------------------------------------------
+// Its requests go through stores::exchange, which adds the XOR check byte and reads the
+// verdict. The store operations are named by their EELITE code; EEFULL's is 0x10 above it.
+namespace block_code {
+enum Operation : uint8_t {
+    begin_write = 0x01, write_piece = 0x02, end_write = 0x03, read_piece = 0x04,
+    size_and_version = 0x05, highest_id = 0x06, delete_block = 0x07, space_info = 0x08,
+    erase_store = 0x09,
+};
+constexpr uint8_t eefull_offset = 0x10;
+constexpr uint8_t eefull_write_part = 0x1A;
+constexpr uint8_t eefull_collect_garbage = 0x1B;
+constexpr uint8_t invalidate_instance = 0x51;
+} // namespace block_code
+
 } // namespace qvx::commands

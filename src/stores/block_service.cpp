@@ -26,18 +26,10 @@ constexpr size_t eefull_part_limit = 26;
 constexpr uint32_t erase_timeout_ms = 5000;
 constexpr uint64_t collection_wait_s = 6;
 
-// Operations by their EELITE code; EEFULL's code is the same with 0x10 added.
-enum Operation : uint8_t {
-    begin_write = 0x01, write_piece = 0x02, end_write = 0x03, read_piece = 0x04,
-    size_and_version = 0x05, highest_id = 0x06, delete_block = 0x07, space_info = 0x08,
-    erase_store = 0x09,
-};
-constexpr uint8_t eefull_write_part = 0x1A;
-constexpr uint8_t eefull_collect_garbage = 0x1B;
-constexpr uint8_t invalidate_instance = 0x51;
+using namespace commands::block_code;
 
 uint8_t code_of(Store store, Operation operation) {
-    return static_cast<uint8_t>(operation | (store == Store::eefull ? 0x10 : 0x00));
+    return static_cast<uint8_t>(operation | (store == Store::eefull ? eefull_offset : 0x00));
 }
 
 const char *const error_texts[] = {
