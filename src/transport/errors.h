@@ -1,4 +1,5 @@
 // The last-error word: (function identifier << 16) | error number, written only on failure.
+// Every layer speaks these names, so they live in qvx itself rather than in qvx::transport.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +68,6 @@ enum : uint16_t {
 };
 } // namespace err
 
-// The error word is every layer's vocabulary, so it lives in qvx itself, not in transport.
-
 // Stores (identifier, number) in the last-error word. Only failure paths call this.
 void set_error(uint16_t function_id, uint16_t error_number);
 
@@ -82,6 +81,7 @@ template <class Result> Result fail(uint16_t function_id, uint16_t error_number,
     set_error(function_id, error_number);
     return failure;
 }
+
 uint32_t last_error();
 
 const char *error_text(uint16_t error_number);
