@@ -3,7 +3,7 @@
 // way of feeding the frame reader arbitrary bytes. Time is a counter that waits advance.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/line.h"
 
 #include <cstddef>
 #include <cstdint>

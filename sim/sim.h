@@ -1,8 +1,10 @@
 // How simulated phones are reached from the library's ports: in-process (the test suite
 // plugs a phone into a port name) or by a port name the settings store maps to "sim:...".
+// Both go through the "sim" line scheme, which this part of the phone registers with the
+// platform's port table.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/line.h"
 #include "sim/phone.h"
 
 #include <functional>
@@ -21,14 +23,10 @@ void unplug(const std::string &port_name);
 void unplug_all();
 std::shared_ptr<Phone> plugged(const std::string &port_name);
 
-// Used by the platform's port table: a line to the phone plugged into port_name, or null.
-std::unique_ptr<platform::Line> open_plugged(const std::string &port_name);
-// A line to the simulated phone that port_name's settings value describes: "sim",
-// "sim:PROFILE", "sim:fast" or "sim:fast:PROFILE" (fast = virtual time, else real time).
-// The phone is made at the first open and kept for later opens of the port while the value
-// stays the same. Null for an unknown profile, or while the port is open already.
-std::unique_ptr<platform::Line> open_from_mapping(const std::string &port_name,
-                                               const std::string &mapping);
+// What the "sim" scheme opens for a port: "sim", "sim:PROFILE", "sim:fast" or
+// "sim:fast:PROFILE" (fast = virtual time, else real time). The phone is made at the first
+// open and kept for later opens of the port while the value stays the same. A phone plugged
+// into the port comes first, whatever the port's value.
 
 // A line to a phone, on the phone's clock.
 std::unique_ptr<platform::Line> make_line(std::shared_ptr<Phone> phone);
@@ -47,7 +45,8 @@ std::shared_ptr<Phone> make_phone(const std::string &profile, Scheduler &clock);
     static const ::qvx::sim::ProfileRegistration ident##_registration(name, ident);              \
     static void ident(::qvx::sim::Phone &phone)
 
-// Back to a freshly loaded library: no plugs, the virtual clock at 0.
+// Back to a freshly loaded library: no plugs, the virtual clock at 0. Registered as a reset
+// hook that runs after the library's ports are closed.
 void reset();
 
 } // namespace qvx::sim

@@ -1,6 +1,8 @@
 // The platform line of a simulated phone: the PC's end of the phone's cable.
 #include "sim/sim.h"
 
+#include "core/reset.h"
+
 #include <map>
 
 namespace qvx::sim {
@@ -121,12 +123,17 @@ std::unique_ptr<platform::Line> make_line(std::shared_ptr<Phone> phone) {
     return std::make_unique<SimLine>(std::move(phone));
 }
 
+namespace {
+
+// A line to the phone plugged into port_name, or null.
 std::unique_ptr<platform::Line> open_plugged(const std::string &port_name) {
     if (auto it = line_plugs().find(port_name); it != line_plugs().end()) return it->second();
     auto phone = plugged(port_name);
     if (phone && phone->wire().pc_faults.open) return nullptr;
     return phone ? make_line(phone) : nullptr;
 }
+
+} // namespace
 
 ProfileRegistration::ProfileRegistration(const char *name, ProfileSetup setup) {
     profiles()[name] = setup;
@@ -168,7 +175,6 @@ std::shared_ptr<Phone> phone_for_mapping(const std::string &mapping) {
     if (!phone) return nullptr;
     return std::shared_ptr<Phone>(phone.get(), [phone, own_clock](Phone *) {});
 }
-} // namespace
 
 std::unique_ptr<platform::Line> open_from_mapping(const std::string &port_name,
                                                const std::string &mapping) {
@@ -184,6 +190,7 @@ std::unique_ptr<platform::Line> open_from_mapping(const std::string &port_name,
     if (kept.phone->wire().pc_open) return nullptr;
     return make_line(kept.phone);
 }
+} // namespace
 
 void reset() {
     unplug_all();
@@ -191,4 +198,10 @@ void reset() {
     virtual_clock().reset();
 }
 
+namespace {
+const ResetHook reset_hook(reset, ResetStage::peers);
+}
+
 } // namespace qvx::sim
+
+QVX_LINE_SCHEME(sim_scheme, "sim", qvx::sim::open_from_mapping, qvx::sim::open_plugged);

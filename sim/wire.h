@@ -2,7 +2,7 @@
 // time at the sender's baud rate; a receiver listening with other settings gets garbage.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/line.h"
 #include "sim/scheduler.h"
 
 #include <cstdint>

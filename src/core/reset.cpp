@@ -1,28 +1,22 @@
 #include "core/reset.h"
 
-#include "platform/platform.h"
-#include "sim/sim.h"
-
+#include <utility>
 #include <vector>
 
 namespace qvx {
-namespace platform {
-void reset_ports_for_tests();
-}
-
 namespace {
-std::vector<ResetFunction> &hooks() {
-    static std::vector<ResetFunction> h;
+std::vector<std::pair<ResetStage, ResetFunction>> &hooks() {
+    static std::vector<std::pair<ResetStage, ResetFunction>> h;
     return h;
 }
 } // namespace
 
-ResetHook::ResetHook(ResetFunction fn) { hooks().push_back(fn); }
+ResetHook::ResetHook(ResetFunction fn, ResetStage stage) { hooks().emplace_back(stage, fn); }
 
 void reset_library_state() {
-    for (ResetFunction fn : hooks()) fn();
-    platform::reset_ports_for_tests();
-    sim::reset();
+    for (ResetStage stage : {ResetStage::library, ResetStage::ports, ResetStage::peers})
+        for (const auto &[hook_stage, fn] : hooks())
+            if (hook_stage == stage) fn();
 }
 
 } // namespace qvx

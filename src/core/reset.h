@@ -5,11 +5,16 @@
 namespace qvx {
 
 using ResetFunction = void (*)();
+
+// The order resets run in: the library's own state, then the open ports (closing a port is
+// traffic that still reaches its peer), then the peers at the other end of the lines.
+enum class ResetStage { library, ports, peers };
+
 struct ResetHook {
-    explicit ResetHook(ResetFunction fn);
+    explicit ResetHook(ResetFunction fn, ResetStage stage = ResetStage::library);
 };
 
-// Runs every registered reset (the test suite calls it before each test).
+// Runs every registered reset, stage by stage (the test suite calls it before each test).
 void reset_library_state();
 
 } // namespace qvx

@@ -2,6 +2,8 @@
 // system (serial lines, time, the settings store, notices). Everything above it is portable.
 #pragma once
 
+#include "platform/line.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,48 +13,6 @@
 #include <vector>
 
 namespace qvx::platform {
-
-enum class Parity : uint8_t { none = 0, odd = 1, even = 2, mark = 3, space = 4 };
-
-// The line settings a port is configured with. Everything but baud rate and parity is fixed
-// (8 data bits, one stop bit, no flow control, binary, RTS control enabled, DTR control off).
-struct LineSettings {
-    uint32_t baud_rate = 0;
-    uint8_t parity = 0; // a Parity code; kept as the byte callers hand in
-};
-
-// An open serial line: a real device or a simulated phone. Every wait belongs to a line so
-// that a simulated line on virtual time advances its clock instead of sleeping.
-class Line {
-  public:
-    virtual ~Line() = default;
-
-    virtual bool apply(const LineSettings &settings) = 0;
-    virtual bool current_baud_rate(uint32_t &baud_rate) = 0;
-    // Total time-outs in ms; a read returns what has arrived when its time-out ends.
-    virtual bool set_timeouts(uint32_t read_ms, uint32_t write_ms) = 0;
-    // Reads up to n bytes. Returns false only when the read call itself fails; a time-out
-    // with fewer bytes (even none) is a success with got < n.
-    virtual bool read(uint8_t *buffer, size_t n, size_t &got) = 0;
-    virtual bool write(const uint8_t *bytes, size_t n, size_t &written) = 0;
-    virtual bool set_rts(bool high) = 0;
-    virtual bool set_dtr(bool high) = 0;
-    // Discards both directions' buffers and aborts pending transfers.
-    virtual bool purge() = 0;
-    virtual bool clear_errors() = 0;
-    virtual bool close() = 0;
-
-    virtual void sleep_ms(uint32_t ms) = 0;
-    // Monotonic milliseconds (never CPU time).
-    virtual uint64_t monotonic_ms() = 0;
-    // High-resolution counter and its frequency in counts per second, for trace stamps.
-    virtual uint64_t counter() = 0;
-    virtual uint64_t counter_frequency() = 0;
-
-    // The value a real Windows port hands out as its handle (the HANDLE truncated to 32
-    // bits); other lines get a token from the handle table.
-    virtual std::optional<uint32_t> native_handle() const { return std::nullopt; }
-};
 
 // ---- Ports by handle ---------------------------------------------------------------------
 // Handles are tokens the platform hands out (never 0, never 0xFFFFFFFF); on Windows a real
@@ -123,6 +83,9 @@ std::optional<std::string> port_mapping(const std::string &port_name);
 // Creates a file for writing (replacing one of that name) that nobody else can open while it
 // is open on Windows; POSIX has no such sharing mode. nullptr when it cannot be created.
 std::FILE *create_unshared_file(const char *name);
+// Opens a file with fopen's modes. On Windows other programs may go on reading and writing
+// it while it is open here, as they may on POSIX. nullptr when it cannot be opened.
+std::FILE *open_shared_file(const char *name, const char *mode);
 
 // ---- Notices ------------------------------------------------------------------------------
 // A modal message box with an OK button and the stop icon; returns the button's identifier

@@ -1,7 +1,7 @@
 // The table of open ports and the handle-checked wrappers around their lines.
 #include "platform/platform.h"
 
-#include "sim/sim.h"
+#include "core/reset.h"
 
 #include <chrono>
 #include <map>
@@ -31,19 +31,55 @@ uint32_t take_token(PortTable &t) {
     }
 }
 
-bool starts_with_sim(const std::string &s) { return s == "sim" || s.rfind("sim:", 0) == 0; }
+std::vector<LineScheme> &schemes() {
+    static std::vector<LineScheme> s;
+    return s;
+}
+
+// The scheme a settings value names: the scheme's name alone or followed by ':'.
+const LineScheme *scheme_of(const std::string &value) {
+    for (const LineScheme &scheme : schemes()) {
+        const std::string name = scheme.name;
+        if (value.compare(0, name.size(), name) == 0 &&
+            (value.size() == name.size() || value[name.size()] == ':'))
+            return &scheme;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<Line> open_line(const std::string &port_name) {
+    for (const LineScheme &scheme : schemes())
+        if (scheme.stand_in)
+            if (auto line = scheme.stand_in(port_name)) return line;
+    std::optional<std::string> mapped = settings::port_mapping(port_name);
+    if (!mapped) return open_device(default_device(port_name));
+    if (const LineScheme *scheme = scheme_of(*mapped)) return scheme->open(port_name, *mapped);
+    return open_device(*mapped);
+}
+
+void reset_ports() {
+    PortTable &t = table();
+    for (auto &entry : t.lines) entry.second->close();
+    t.lines.clear();
+    t.next_token = 0x1001;
+}
+const ResetHook reset_ports_hook(reset_ports, ResetStage::ports);
 
 } // namespace
 
+LineSchemeRegistration::LineSchemeRegistration(const LineScheme &scheme) {
+    // A second scheme of a name already taken would never be reached.
+    if (scheme.name && scheme.open && !scheme_of(scheme.name)) schemes().push_back(scheme);
+}
+
+std::vector<std::string> line_scheme_names() {
+    std::vector<std::string> names;
+    for (const LineScheme &scheme : schemes()) names.emplace_back(scheme.name);
+    return names;
+}
+
 std::optional<uint32_t> open_port(const std::string &port_name) {
-    std::unique_ptr<Line> opened = sim::open_plugged(port_name);
-    if (!opened) {
-        std::optional<std::string> mapped = settings::port_mapping(port_name);
-        if (mapped && starts_with_sim(*mapped))
-            opened = sim::open_from_mapping(port_name, *mapped);
-        else
-            opened = open_device(mapped ? *mapped : default_device(port_name));
-    }
+    std::unique_ptr<Line> opened = open_line(port_name);
     if (!opened) return std::nullopt;
     PortTable &t = table();
     uint32_t handle = 0;
@@ -151,13 +187,6 @@ std::optional<std::string> settings::port_mapping(const std::string &port_name) 
     auto v = settings::read("QVX_Library\\Ports", port_name);
     if (v && v->kind == settings::Kind::string) return v->text;
     return std::nullopt;
-}
-
-void reset_ports_for_tests() {
-    PortTable &t = table();
-    for (auto &entry : t.lines) entry.second->close();
-    t.lines.clear();
-    t.next_token = 0x1001;
 }
 
 } // namespace qvx::platform

@@ -1,3 +1,4 @@
+#include "platform/platform.h"
 #include "sim/services/memory/phone_memory.h"
 #include "sim/services/transport/line_speed.h"
 #include "support/library_test.h"
