@@ -2,6 +2,7 @@
 // their virtual time, and the line times the dialogues are made of.
 #pragma once
 
+#include "support/known_answers.h"
 #include "support/library_test.h"
 
 #include "sim/services/connection/at_interpreter.h"
@@ -56,9 +57,13 @@ class ConnectionTest : public PhoneTest {
     }
     void let_time_pass(int64_t ms) { phone->clock().advance(sim::from_ms(ms)); }
 
-    // The boot block of the given parameters, as the ROM must receive it.
+    // The stored boot block, from tests/data, and with the given parameters as the ROM must
+    // receive it.
+    static Bytes stored_boot_block() {
+        return known_answers("connection/boot_block.txt")["boot_block"].at(0);
+    }
     static Bytes boot_block(uint8_t a, uint8_t b, uint8_t c) {
-        Bytes block = sim::connection::loader_program();
+        Bytes block = stored_boot_block();
         block[50] = a;
         block[70] = a;
         block[78] = b;

@@ -77,7 +77,7 @@ TEST_F(DspBootTest, FunctionTestImageIsStagedBootedFreedThenStarted) {
     EXPECT_EQ(hex(frames.front()), hex(frame(0x07, {0x01, 0x70, 0x07}))); // 1904 bytes
     ASSERT_EQ(dsp().boots.size(), 1u);
     const uint32_t address = dsp().boots[0].address;
-    EXPECT_EQ(dsp().boots[0].verdict, dsp_image::Verdict::ok);
+    EXPECT_EQ(dsp().boots[0].verdict, sim::dsp_loader::Verdict::ok);
     const Bytes a{uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16),
                   uint8_t(address >> 24)};
     const Bytes boot_frame = frame(0x05, concat({{0x13}, a}));

@@ -156,8 +156,8 @@ TEST(DspImages, ExactLengthsValidContainersAndDamageIsCaught) {
                   {DSP_VP0_Prog, DSP_VP0_Len, dsp_image::vp0_program}};
     for (const Image &image : images) {
         SCOPED_TRACE(image.length);
-        ASSERT_EQ(dsp_image::verify(image.bytes, image.length), dsp_image::Verdict::ok);
-        const auto header = dsp_image::read_header(image.bytes);
+        ASSERT_EQ(sim::dsp_loader::check(image.bytes, image.length), sim::dsp_loader::Verdict::ok);
+        const auto header = sim::dsp_loader::read_header(image.bytes);
         EXPECT_EQ(header.program, image.program);
         EXPECT_EQ(header.image_length, image.length);
 
@@ -166,15 +166,15 @@ TEST(DspImages, ExactLengthsValidContainersAndDamageIsCaught) {
                           size_t{image.length - 1u}}) {
             SCOPED_TRACE(at);
             copy[at] ^= 0x01;
-            EXPECT_NE(dsp_image::verify(copy.data(), copy.size()), dsp_image::Verdict::ok);
+            EXPECT_NE(sim::dsp_loader::check(copy.data(), copy.size()), sim::dsp_loader::Verdict::ok);
             copy[at] ^= 0x01;
         }
-        EXPECT_EQ(dsp_image::verify(copy.data(), copy.size() - 1),
-                  dsp_image::Verdict::bad_length);
+        EXPECT_EQ(sim::dsp_loader::check(copy.data(), copy.size() - 1),
+                  sim::dsp_loader::Verdict::bad_length);
         std::vector<uint8_t> tail_missing = copy;
         std::fill(tail_missing.end() - 100, tail_missing.end(), 0);
-        EXPECT_EQ(dsp_image::verify(tail_missing.data(), tail_missing.size()),
-                  dsp_image::Verdict::bad_check);
+        EXPECT_EQ(sim::dsp_loader::check(tail_missing.data(), tail_missing.size()),
+                  sim::dsp_loader::Verdict::bad_check);
     }
     EXPECT_NE(std::vector<uint8_t>(DSP_Funktest_Prog + 12, DSP_Funktest_Prog + 40),
               std::vector<uint8_t>(DSP_VP0_Prog + 12, DSP_VP0_Prog + 40));

@@ -27,17 +27,17 @@ std::optional<std::vector<uint16_t>> command_words(const Frame &request) {
 
 // The loader reads the container at `address` in phone memory: the header says how long the
 // image is, the check says whether all of it arrived intact.
-dsp_image::Verdict load(Phone &phone, uint32_t address) {
+dsp_loader::Verdict load(Phone &phone, uint32_t address) {
     const auto &memory = phone.state<PhoneMemory>();
-    const auto header = memory.read(address, dsp_image::header_size);
-    const size_t length = std::max<size_t>(dsp_image::min_image_size,
-                                           dsp_image::read_header(header.data()).image_length);
+    const auto header = memory.read(address, dsp_loader::header_size);
+    const size_t length = std::max<size_t>(dsp_loader::smallest_image,
+                                           dsp_loader::read_header(header.data()).image_length);
     const auto image = memory.read(address, length);
-    const auto verdict = dsp_image::verify(image.data(), image.size());
+    const auto verdict = dsp_loader::check(image.data(), image.size());
     auto &dsp = phone.state<DspModel>();
     dsp.boots.push_back({address, verdict});
-    if (verdict == dsp_image::Verdict::ok) {
-        dsp.loaded = dsp_image::read_header(image.data());
+    if (verdict == dsp_loader::Verdict::ok) {
+        dsp.loaded = dsp_loader::read_header(image.data());
         dsp.running = false;
     }
     return verdict;
@@ -81,7 +81,7 @@ QVX_SIM_SERVICE(dsp_service) {
     phone.serve(0x05, 0x13, [](Phone &p, const Frame &request) {
         if (request.data.size() != 5) return;
         // A refused image is not acknowledged: the DSP keeps whatever it had before.
-        if (qvx::sim::load(p, qvx::get_u32(&request.data[1])) != qvx::dsp_image::Verdict::ok)
+        if (qvx::sim::load(p, qvx::get_u32(&request.data[1])) != qvx::sim::dsp_loader::Verdict::ok)
             return;
         p.later(p.state<DspModel>().load_time, [&p] { p.reply(0x05, {0x13}); });
     });

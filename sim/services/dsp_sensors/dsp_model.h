@@ -3,8 +3,8 @@
 // into the DSP, and a command channel (0x30) on which the DSP firmware answers 16-bit words.
 #pragma once
 
-#include "dsp_sensors/dsp_image_format.h"
 #include "sim/scheduler.h"
+#include "sim/services/dsp_sensors/dsp_loader.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +20,7 @@ struct DspModel {
 
     // ---- State ----
     // The program held in DSP memory after a boot command the loader accepted.
-    std::optional<dsp_image::Header> loaded;
+    std::optional<dsp_loader::ProgramHeader> loaded;
     bool running = false;       // started with the start command (0x000B, 0x0001)
     bool timing_active = false; // after 0x45
     uint16_t factory_mode = 0;
@@ -39,7 +39,7 @@ struct DspModel {
     // ---- What happened, for tests ----
     struct BootAttempt {
         uint32_t address;
-        dsp_image::Verdict verdict;
+        dsp_loader::Verdict verdict;
     };
     std::vector<BootAttempt> boots;
     std::vector<std::vector<uint16_t>> commands; // every DSP command, in order

@@ -4,12 +4,31 @@
 #include "sim/services/transport/line_speed.h"
 
 #include "sim/phone.h"
-#include "transport/line_speed.h"
 
+#include <array>
 #include <cstring>
 
 namespace qvx::sim {
 namespace {
+
+// The phone's check over the bytes of a speed request or answer (at least five): the bytes
+// are folded in pairs into one (the low nibble of the first above the whole second; an odd
+// count leaves the first byte alone), the first three folded bytes inverted fill a 24-bit
+// register, and each further one is shifted in from the top through eight steps of the
+// bit-reversed CRC-24 of 0xAD85DD. The register, low byte first, is the check.
+std::array<uint8_t, 3> check_bytes(const uint8_t *bytes, size_t count) {
+    std::vector<uint8_t> folded;
+    size_t i = 0;
+    if (count % 2) folded.push_back(bytes[i++]);
+    for (; i + 1 < count; i += 2)
+        folded.push_back(static_cast<uint8_t>((bytes[i] << 4) | bytes[i + 1]));
+    uint32_t reg = ~(folded[0] | (folded[1] << 8) | (uint32_t{folded[2]} << 16)) & 0xFFFFFFu;
+    for (size_t k = 3; k < folded.size(); ++k) {
+        reg |= uint32_t{folded[k]} << 24;
+        for (int step = 0; step < 8; ++step) reg = (reg & 1u) ? (reg >> 1) ^ 0xAD85DDu : reg >> 1;
+    }
+    return {static_cast<uint8_t>(reg), static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg >> 16)};
+}
 
 struct Speed {
     const char *request;
@@ -33,7 +52,7 @@ void answer_speed_change(Phone &phone, const Frame &request) {
     const Speed *wanted = nullptr;
     if (d.size() >= 8) {
         const size_t covered = d.size() - 3;
-        const auto check = line_speed::check_bytes(d.data(), covered);
+        const auto check = check_bytes(d.data(), covered);
         const std::string text(d.begin() + 1, d.begin() + static_cast<std::ptrdiff_t>(covered));
         if (std::memcmp(check.data(), d.data() + covered, 3) == 0)
             for (const Speed &s : speeds)
@@ -46,7 +65,7 @@ void answer_speed_change(Phone &phone, const Frame &request) {
     const std::string text = model.answer_text.value_or(wanted->answer);
     std::vector<uint8_t> answer{0xC0};
     answer.insert(answer.end(), text.begin(), text.end());
-    auto check = line_speed::check_bytes(answer.data(), answer.size());
+    auto check = check_bytes(answer.data(), answer.size());
     if (model.damage_answer_check) check[2] ^= 0x5A;
     answer.insert(answer.end(), check.begin(), check.end());
     answer[0] = 0xCC;
