@@ -155,7 +155,11 @@ struct ServiceRegistration {
 };
 const std::vector<std::pair<const char *, ServiceInstaller>> &registered_services();
 
+// Used at namespace scope, outside any unnamed namespace: the anchor it defines lets the build
+// tie every service into each program that uses the phone, so that a static archive cannot
+// drop a service's file unnoticed.
 #define QVX_SIM_SERVICE(name)                                                                      \
+    extern "C" const char qvx_registered_sim_service_##name = 0;                                   \
     static void name(::qvx::sim::Phone &);                                                         \
     static const ::qvx::sim::ServiceRegistration name##_registration(#name, name);                \
     static void name(::qvx::sim::Phone &phone)

@@ -40,7 +40,9 @@ struct ProfileRegistration {
 // Builds a phone in the named profile ("" is the default profile); null if unknown.
 std::shared_ptr<Phone> make_phone(const std::string &profile, Scheduler &clock);
 
+// Used as QVX_SIM_SERVICE is, with the same anchor.
 #define QVX_SIM_PROFILE(ident, name)                                                              \
+    extern "C" const char qvx_registered_sim_profile_##ident = 0;                                  \
     static void ident(::qvx::sim::Phone &);                                                        \
     static const ::qvx::sim::ProfileRegistration ident##_registration(name, ident);              \
     static void ident(::qvx::sim::Phone &phone)

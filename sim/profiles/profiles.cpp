@@ -10,7 +10,6 @@
 #include <memory>
 
 namespace qvx::sim::profiles {
-namespace {
 
 using connection::Software;
 
@@ -50,5 +49,4 @@ QVX_SIM_PROFILE(dropout_profile, "dropout") {
         });
 }
 
-} // namespace
 } // namespace qvx::sim::profiles
