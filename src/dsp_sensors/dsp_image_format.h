@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qvx::dsp_image {
+namespace qvx::dsp_sensors::image {
 
 constexpr std::array<uint8_t, 4> magic = {'Q', 'D', 'S', 'P'};
 constexpr uint8_t container_version = 1;
@@ -116,4 +116,4 @@ constexpr std::array<uint8_t, N> build(uint8_t program, uint16_t code_words, uin
 constexpr uint8_t function_test_program = 1;
 constexpr uint8_t vp0_program = 2;
 
-} // namespace qvx::dsp_image
+} // namespace qvx::dsp_sensors::image

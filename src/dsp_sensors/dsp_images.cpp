@@ -4,7 +4,7 @@
 #include "dsp_sensors/dsp_image_format.h"
 #include "qvx/qvx.h"
 
-namespace qvx::dsp_image {
+namespace qvx::dsp_sensors::image {
 namespace {
 
 constexpr size_t function_test_length = 1904;
@@ -18,10 +18,12 @@ static_assert(verify(function_test_image.data(), function_test_image.size()) == 
 static_assert(verify(vp0_image.data(), vp0_image.size()) == Verdict::ok);
 
 } // namespace
-} // namespace qvx::dsp_image
+} // namespace qvx::dsp_sensors::image
+
+using namespace qvx::dsp_sensors;
 
 // Read-only, so that no caller can change what the service-mode entries boot.
-QVX_API extern const uint8_t *const DSP_Funktest_Prog = qvx::dsp_image::function_test_image.data();
-QVX_API extern const uint32_t DSP_Funktest_Len = qvx::dsp_image::function_test_length;
-QVX_API extern const uint8_t *const DSP_VP0_Prog = qvx::dsp_image::vp0_image.data();
-QVX_API extern const uint32_t DSP_VP0_Len = qvx::dsp_image::vp0_length;
+QVX_API extern const uint8_t *const DSP_Funktest_Prog = image::function_test_image.data();
+QVX_API extern const uint32_t DSP_Funktest_Len = image::function_test_length;
+QVX_API extern const uint8_t *const DSP_VP0_Prog = image::vp0_image.data();
+QVX_API extern const uint32_t DSP_VP0_Len = image::vp0_length;

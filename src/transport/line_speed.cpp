@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace qvx::line_speed {
+namespace qvx::transport::line_speed {
 namespace {
 
 // Bit-reversed CRC-24 table for the reversed constant 0xAD85DD.
@@ -120,9 +120,10 @@ const char *request_text(uint32_t speed) {
     return "57600";
 }
 
-} // namespace qvx::line_speed
+} // namespace qvx::transport::line_speed
 
 using namespace qvx;
+using namespace qvx::transport;
 
 extern "C" QVX_API int32_t QVX_CALL WConfigureRequest(QvxHandle handle, uint32_t speed) {
     const char *text = line_speed::request_text(speed);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qvx::line_speed {
+namespace qvx::transport::line_speed {
 
 // The three check bytes over `count` bytes (at least 5), nibble-packed as the phone does.
 std::array<uint8_t, 3> check_bytes(const uint8_t *bytes, size_t count);
@@ -13,4 +13,4 @@ std::array<uint8_t, 3> check_bytes(const uint8_t *bytes, size_t count);
 // The request's speed text for a phone speed code ("57600" for any speed it does not know).
 const char *request_text(uint32_t speed);
 
-} // namespace qvx::line_speed
+} // namespace qvx::transport::line_speed

@@ -92,7 +92,7 @@ TEST_F(DspBootTest, FunctionTestImageIsStagedBootedFreedThenStarted) {
     EXPECT_EQ(memory().read(address, DSP_Funktest_Len),
               Bytes(DSP_Funktest_Prog, DSP_Funktest_Prog + DSP_Funktest_Len));
     ASSERT_TRUE(dsp().loaded.has_value());
-    EXPECT_EQ(dsp().loaded->program, dsp_image::function_test_program);
+    EXPECT_EQ(dsp().loaded->program, dsp_sensors::image::function_test_program);
     EXPECT_TRUE(dsp().running);
 
     // Freed after the loader's answer, before the start command.
@@ -107,7 +107,7 @@ TEST_F(DspBootTest, FunctionTestImageIsStagedBootedFreedThenStarted) {
 TEST_F(DspBootTest, VP0ImageBootsAndRefusedArgumentsSendNothing) {
     ASSERT_EQ(WBootDSP(h, DSP_VP0_Len, DSP_VP0_Prog), 1);
     EXPECT_EQ(count(poke), 101u); // ceil(2524 / 25)
-    EXPECT_EQ(dsp().loaded->program, dsp_image::vp0_program);
+    EXPECT_EQ(dsp().loaded->program, dsp_sensors::image::vp0_program);
     expect_no_leak();
 
     mark();

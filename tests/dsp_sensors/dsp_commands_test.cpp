@@ -152,8 +152,8 @@ TEST(DspImages, ExactLengthsValidContainersAndDamageIsCaught) {
         const uint8_t *bytes;
         uint32_t length;
         uint8_t program;
-    } images[] = {{DSP_Funktest_Prog, DSP_Funktest_Len, dsp_image::function_test_program},
-                  {DSP_VP0_Prog, DSP_VP0_Len, dsp_image::vp0_program}};
+    } images[] = {{DSP_Funktest_Prog, DSP_Funktest_Len, dsp_sensors::image::function_test_program},
+                  {DSP_VP0_Prog, DSP_VP0_Len, dsp_sensors::image::vp0_program}};
     for (const Image &image : images) {
         SCOPED_TRACE(image.length);
         ASSERT_EQ(sim::dsp_loader::check(image.bytes, image.length), sim::dsp_loader::Verdict::ok);
