@@ -1,6 +1,7 @@
 // The boot-core check: the dialogue with the phone's first-stage software after the boot
 // ROM woke up, and the phone-software signature file it is checked against.
 #include "core/bytes.h"
+#include "platform/platform.h"
 #include "qvx/qvx.h"
 
 #include <algorithm>
@@ -237,7 +238,8 @@ extern "C" QVX_API void QVX_CALL CheckBootcoreStatus(QvxHandle handle, const cha
     if (!receive_reply(handle, 0x31, reply, 1, reply_byte_ms)) return finish(7);
     words[2] = 1;
 
-    std::unique_ptr<std::FILE, FileCloser> opened(file_name ? std::fopen(file_name, "rb") : nullptr);
+    std::unique_ptr<std::FILE, FileCloser> opened(
+        file_name ? qvx::platform::open_regular_file(file_name) : nullptr);
     if (!opened) return finish(9);
     SignatureFile file(opened.get());
     if (!file.find(0, signature_marker, sizeof signature_marker - 1)) return finish(10);

@@ -74,6 +74,10 @@ bool create_key(const std::string &key);
 std::optional<Value> read(const std::string &key, const std::string &name);
 bool write(const std::string &key, const std::string &name, const Value &value);
 
+// False while the store exists but cannot be read (a settings file without read permission):
+// its port mappings are unknown then, so no port may fall back to its default device.
+bool store_readable();
+
 // What a port name maps to in the "Ports" subkey, if anything.
 std::optional<std::string> port_mapping(const std::string &port_name);
 
@@ -86,6 +90,9 @@ std::FILE *create_unshared_file(const char *name);
 // Opens a file with fopen's modes. On Windows other programs may go on reading and writing
 // it while it is open here, as they may on POSIX. nullptr when it cannot be opened.
 std::FILE *open_shared_file(const char *name, const char *mode);
+// Opens a regular file for reading in binary mode; nullptr for anything else (a FIFO, a device,
+// a folder), which is refused without blocking, or when it cannot be opened.
+std::FILE *open_regular_file(const char *name);
 
 // ---- Notices ------------------------------------------------------------------------------
 // A modal message box with an OK button and the stop icon; returns the button's identifier

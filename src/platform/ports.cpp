@@ -51,6 +51,9 @@ std::unique_ptr<Line> open_line(const std::string &port_name) {
     for (const LineScheme &scheme : schemes())
         if (scheme.stand_in)
             if (auto line = scheme.stand_in(port_name)) return line;
+    // A mapping that cannot be read might name another device than the default one (on a
+    // rack PC, another phone).
+    if (!settings::store_readable()) return nullptr;
     std::optional<std::string> mapped = settings::port_mapping(port_name);
     if (!mapped) return open_device(default_device(port_name));
     if (const LineScheme *scheme = scheme_of(*mapped)) return scheme->open(port_name, *mapped);

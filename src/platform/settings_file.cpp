@@ -1,8 +1,10 @@
 #include "platform/settings_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -141,12 +144,24 @@ Line parse_line(const std::string &raw, bool first) {
     return line;
 }
 
-std::optional<std::string> load(const std::string &path) {
+// The file's text, or why there is none: a file that is missing is a store without values,
+// one that exists but cannot be read is a store that must not be touched.
+struct Loaded {
+    FileState state = FileState::absent;
+    std::string content;
+};
+
+Loaded load(const std::string &path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return {};
+    if (ec || status.type() != std::filesystem::file_type::regular) return {FileState::unreadable, {}};
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return {FileState::unreadable, {}};
     std::stringstream ss;
     ss << in.rdbuf();
-    return ss.str();
+    if (in.bad()) return {FileState::unreadable, {}};
+    return {FileState::readable, ss.str()};
 }
 
 // Index just past the last line that belongs to the section starting at `start`.
@@ -175,26 +190,73 @@ void make_parent_directories(const std::string &path) {
     }
 }
 
-// Rewrites the file through a temporary file and a rename, so a crash leaves either file.
-bool save(const std::string &path, const std::vector<Line> &lines, bool crlf) {
-    make_parent_directories(path);
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const Line &l : lines) out << l.text << (crlf ? "\r\n" : "\n");
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
+// A settings file that is a symbolic link is edited where the link points, so the link stays.
+std::string edited_file(const std::string &path) {
 #if defined(_WIN32)
+    return path;
+#else
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+    std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    for (int hops = 0; !ec && hops < 16; ++hops) {
+        if (target.is_relative()) target = std::filesystem::path(path).parent_path() / target;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) break;
+        target = std::filesystem::read_symlink(target, ec);
+    }
+    return ec ? path : target.string();
+#endif
+}
+
+// Writes the new text to a temporary file of its own beside the file (never a name that
+// someone could have planted) and renames it over the file, so a crash leaves either file.
+bool save(const std::string &path, const std::vector<Line> &lines, bool crlf) {
+    const std::string file = edited_file(path);
+    make_parent_directories(file);
+    std::string text;
+    for (const Line &l : lines) text += l.text + (crlf ? "\r\n" : "\n");
+#if defined(_WIN32)
+    std::string temporary;
+    HANDLE out = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; attempt < 100 && out == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = file + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(GetTickCount64() + attempt);
+        out = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    if (out == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
+    CloseHandle(out);
     // rename() does not replace a file on Windows; MoveFileEx does, without a moment in
     // which neither file exists.
-    if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!ok || !MoveFileExA(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
 #else
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::string temporary = file + ".XXXXXX";
+    const int out = mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0) return false;
+    // The file keeps its mode and, where the process may, its owner; a new file gets the
+    // mode any program's new file gets.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+        ::fchmod(out, st.st_mode & 07777);
+        if (::fchown(out, st.st_uid, st.st_gid) != 0) {
+            // Not the owner's process: the file becomes this user's, as any rewrite would make it.
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(out, 0666 & ~mask);
+    }
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t w = ::write(out, text.data() + done, text.size() - done);
+        if (w > 0) done += static_cast<size_t>(w);
+        else ok = w < 0 && errno == EINTR;
+    }
+    if (::close(out) != 0) ok = false;
+    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
 #endif
         std::remove(temporary.c_str());
         return false;
@@ -205,16 +267,17 @@ bool save(const std::string &path, const std::vector<Line> &lines, bool crlf) {
 // The file's lines for an edit, or nullopt when the file has lines it cannot parse (a
 // user's file is never rewritten then).
 std::optional<std::vector<Line>> load_for_edit(const std::string &path, bool &crlf) {
-    std::optional<std::string> content = load(path);
+    const Loaded loaded = load(path);
     std::vector<Line> lines;
     // The file keeps the line ends it has (a file from the registry editor has CR LF).
-    crlf = content && content->find("\r\n") != std::string::npos;
-    if (!content) {
+    crlf = loaded.content.find("\r\n") != std::string::npos;
+    if (loaded.state == FileState::unreadable) return std::nullopt;
+    if (loaded.state == FileState::absent) {
         lines.push_back(parse_line("Windows Registry Editor Version 5.00", true));
         lines.push_back(Line{});
         return lines;
     }
-    lines = parse(*content);
+    lines = parse(loaded.content);
     for (const Line &l : lines)
         if (l.kind == Line::bad_line) return std::nullopt;
     return lines;
@@ -290,9 +353,11 @@ std::string format_value(const std::string &name, const settings::Value &value) 
     return out;
 }
 
+FileState file_state(const std::string &path) { return load(path).state; }
+
 bool key_exists(const std::string &path, const std::string &key) {
-    std::optional<std::string> content = load(path);
-    return content && find_section(parse(*content), key).has_value();
+    const Loaded loaded = load(path);
+    return loaded.state == FileState::readable && find_section(parse(loaded.content), key).has_value();
 }
 
 bool create_key(const std::string &path, const std::string &key) {
@@ -307,9 +372,9 @@ bool create_key(const std::string &path, const std::string &key) {
 
 std::optional<settings::Value> read(const std::string &path, const std::string &key,
                                     const std::string &name) {
-    std::optional<std::string> content = load(path);
-    if (!content) return std::nullopt;
-    std::vector<Line> lines = parse(*content);
+    const Loaded loaded = load(path);
+    if (loaded.state != FileState::readable) return std::nullopt;
+    std::vector<Line> lines = parse(loaded.content);
     bool in_key = false;
     for (const Line &l : lines) {
         if (l.kind == Line::section_line) in_key = same_text(l.section, key);

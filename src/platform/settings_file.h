@@ -28,6 +28,11 @@ std::vector<Line> parse(const std::string &content);
 // The text of a value line, as the file writes it.
 std::string format_value(const std::string &name, const settings::Value &value);
 
+// Whether the file is there to read. A file that exists but cannot be read (no permission,
+// a folder) leaves every value absent, every write refused and the file as it is.
+enum class FileState { absent, readable, unreadable };
+FileState file_state(const std::string &path);
+
 // The store operations on the file at `path` (read afresh on every call).
 bool key_exists(const std::string &path, const std::string &key);
 bool create_key(const std::string &path, const std::string &key);

@@ -403,6 +403,7 @@ extern "C" QVX_API int32_t QVX_CALL WEesDeact(void) {
 extern "C" QVX_API int32_t QVX_CALL WEesReadBlock(QvxHandle handle, uint16_t logical_block,
                                                   uint16_t *length, uint8_t *buffer) {
     if (!store_is_open()) return not_initialised(fid::WEesReadBlock);
+    if (!length || !buffer) return fail(fid::WEesReadBlock, err::null_pointer);
     if (!pinged(handle)) return ping_failed(fid::WEesReadBlock);
     if (!mapped(logical_block)) {
         say("Block %d doesn't exist in EES", logical_block);
@@ -475,8 +476,10 @@ extern "C" QVX_API int32_t QVX_CALL WEesDeleteBlockWithPhysicalNr(QvxHandle hand
                                                                   uint16_t entry_number) {
     constexpr uint16_t id = fid::WEesDeleteBlockWithPhysicalNr;
     if (g_store.open_state == OpenState::closed) return fail(id, err::ees_not_initialised);
-    // The entry at which an Inconsistent opening stopped is one past the counted ones.
-    if (entry_number > g_store.entries_used) return fail(id, err::block_missing);
+    // The entry at which an Inconsistent opening stopped is one past the counted ones. With a
+    // full directory that one is past the last entry: its address is the data area's start.
+    if (entry_number > g_store.entries_used || entry_number >= g_store.capacity)
+        return fail(id, err::block_missing);
     if (!pinged(handle)) return fail(id, err::ping_failed);
     // Retiring a never-used entry would leave the next write an entry whose state can no
     // longer become Started, and the store could never be written again.
@@ -491,6 +494,7 @@ extern "C" QVX_API int32_t QVX_CALL WEesDeleteBlockWithPhysicalNr(QvxHandle hand
 
 extern "C" QVX_API int32_t QVX_CALL WEesGiveMaxLogBlock(uint16_t *number) {
     if (!store_is_open()) return fail(fid::WEesGiveMaxLogBlock, err::ees_not_initialised);
+    if (!number) return fail(fid::WEesGiveMaxLogBlock, err::null_pointer);
     *number = g_store.max_logical;
     return 1;
 }
@@ -498,6 +502,8 @@ extern "C" QVX_API int32_t QVX_CALL WEesGiveMaxLogBlock(uint16_t *number) {
 extern "C" QVX_API int32_t QVX_CALL WEesGiveMaxSpaceValues(uint16_t *free_directory_entries,
                                                            uint16_t *free_data_area_bytes) {
     if (!store_is_open()) return fail(fid::WEesGiveMaxSpaceValues, err::ees_not_initialised);
+    if (!free_directory_entries || !free_data_area_bytes)
+        return fail(fid::WEesGiveMaxSpaceValues, err::null_pointer);
     *free_directory_entries = static_cast<uint16_t>(free_entries());
     *free_data_area_bytes = static_cast<uint16_t>(free_data_bytes());
     return 1;

@@ -183,6 +183,11 @@ extern "C" QVX_API int32_t QVX_CALL WComGetString(QvxHandle handle, uint8_t size
 
 extern "C" QVX_API int32_t QVX_CALL WComGetData(QvxHandle handle, uint32_t count, uint8_t *buffer,
                                                 uint32_t *received) {
+    if (count > 0 && !buffer) {
+        if (received) *received = 0;
+        set_error(fid::WComGet, err::null_pointer);
+        return 0;
+    }
     size_t got = 0;
     const bool ok = platform::read(handle, buffer, count, got);
     if (received) *received = static_cast<uint32_t>(got);
@@ -190,6 +195,10 @@ extern "C" QVX_API int32_t QVX_CALL WComGetData(QvxHandle handle, uint32_t count
     return 1;
 }
 
-extern "C" QVX_API uint16_t QVX_CALL WGetWord(const uint8_t *bytes) { return get_u16(bytes); }
+extern "C" QVX_API uint16_t QVX_CALL WGetWord(const uint8_t *bytes) {
+    return bytes ? get_u16(bytes) : 0;
+}
 
-extern "C" QVX_API uint32_t QVX_CALL WGetLong(const uint8_t *bytes) { return get_u32(bytes); }
+extern "C" QVX_API uint32_t QVX_CALL WGetLong(const uint8_t *bytes) {
+    return bytes ? get_u32(bytes) : 0;
+}

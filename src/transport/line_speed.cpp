@@ -175,14 +175,17 @@ platform::settings::Value dword_value(uint32_t v) {
 
 int32_t write_registry(int32_t port_index, uint32_t speed, const uint32_t *card_type) {
     if (!platform::settings::create_key(line_speed::key)) return 0;
-    // The value writes are not checked, as the key itself was there.
-    platform::settings::write(line_speed::key, "Baudrate", dword_value(speed));
+    // A value that did not go in (a settings file the store refuses to rewrite) is not
+    // reported as stored.
+    bool written = platform::settings::write(line_speed::key, "Baudrate", dword_value(speed));
     platform::settings::Value port;
     port.kind = platform::settings::Kind::binary;
     port.bytes = {static_cast<uint8_t>(port_index + 1)};
-    platform::settings::write(line_speed::key, "ComPort", port);
-    if (card_type) platform::settings::write(line_speed::key, "SerialCard", dword_value(*card_type));
-    return 1;
+    written = platform::settings::write(line_speed::key, "ComPort", port) && written;
+    if (card_type)
+        written = platform::settings::write(line_speed::key, "SerialCard", dword_value(*card_type)) &&
+                  written;
+    return written ? 1 : 0;
 }
 
 int32_t read_registry(int32_t *port_index, uint32_t *speed, uint32_t *card_type) {

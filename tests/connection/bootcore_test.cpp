@@ -4,6 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <fstream>
 #include <unistd.h>
 
@@ -232,6 +236,19 @@ TEST_F(BootCoreTest, BrokenFilesGiveTheirCodes) {
     sim::connection::power_off(*phone);
     EXPECT_EQ(check("/nonexistent/signature-file"), (Status{2, 9, 1, 0}));
 }
+
+#if !defined(_WIN32)
+TEST_F(BootCoreTest, OnlyARegularFileIsOpened) {
+    // A FIFO would block the open until a writer came; a folder is no file either.
+    const fs::path fifo = fs::temp_directory_path() / ("qvx-signature-fifo-" + std::to_string(::getpid()));
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    files.push_back(fifo.string());
+    EXPECT_EQ(check(fifo.string()), (Status{2, 9, 1, 0}));
+    sim::connection::power_off(*phone);
+    EXPECT_EQ(check(fs::temp_directory_path().string()), (Status{2, 9, 1, 0}));
+}
+#endif
 
 TEST_F(BootCoreTest, MarkersAndSkipCountsAnywhereInTheFile) {
     SignatureFileWriter f;

@@ -1,5 +1,6 @@
 // The POSIX serial layer on a real pseudo-terminal pair: the few tests that wait for real.
 #if !defined(_WIN32) // the POSIX layer; Windows has tests/platform/win32_*_test.cpp
+#include "platform/posix/modem_lines.h"
 #include "support/library_test.h"
 #include "transport/errors.h"
 
@@ -8,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace qvx::testing {
@@ -123,6 +127,27 @@ TEST_F(PtyTest, ModemLinesOnADeviceWithoutThemCountAsDone) {
     ASSERT_NE(h, QVX_INVALID_HANDLE);
     EXPECT_EQ(WSetIgnition(h), 1);
     EXPECT_EQ(WResetIgnition(h), 1);
+    WComClose(h);
+}
+
+// Every modem-line call the POSIX layer makes, passed on to the device.
+std::vector<std::pair<unsigned long, int>> g_modem_calls;
+int record_modem_call(int fd, unsigned long request, int bits) {
+    g_modem_calls.emplace_back(request, bits);
+    return ::ioctl(fd, request, &bits);
+}
+
+TEST_F(PtyTest, OpenHoldsTheIgnitionLowAndRaisesRts) {
+    g_modem_calls.clear();
+    const auto previous = platform::posix::replace_modem_line_call(record_modem_call);
+    QvxHandle h = WComOpen(0, 115200);
+    platform::posix::replace_modem_line_call(previous);
+    ASSERT_NE(h, QVX_INVALID_HANDLE);
+    const std::vector<std::pair<unsigned long, int>> expected = {
+        {TIOCMBIC, TIOCM_DTR}, // right after the open, before the line settings
+        {TIOCMBIS, TIOCM_RTS},
+    };
+    EXPECT_EQ(g_modem_calls, expected);
     WComClose(h);
 }
 

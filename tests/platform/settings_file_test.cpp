@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 #include "platform/settings_file.h"
 #include "support/library_test.h"
+#include "transport/errors.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,9 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace qvx::testing {
@@ -109,6 +113,72 @@ TEST_F(SettingsFileTest, LineThatDoesNotParseIsAbsentAndTheFileIsNeverRewritten)
     EXPECT_FALSE(settings::create_key("New"));
     EXPECT_EQ(file(), content);
 }
+
+TEST_F(SettingsFileTest, StoredValuesThatDidNotGoInAreNotReportedAsStored) {
+    const std::string content = "[QVX_Library]\n\"ComPort\"=hex:03\ngarbage line\n";
+    put(content);
+    set_error(7, 7);
+    EXPECT_EQ(WComWriteRegistryEx(3, 460800, 2), 0);
+    EXPECT_EQ(WComWriteRegistry(3, 460800), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(7, 7)) << "the registry functions set no error word";
+    EXPECT_EQ(file(), content);
+}
+
+TEST_F(SettingsFileTest, AStoreThatExistsButCannotBeReadIsNeitherUsedNorReplaced) {
+    // A folder where the file should be stands for a file the process may not read, which a
+    // test running as root cannot make.
+    fs::create_directories(path);
+    set_error(0, 0);
+    EXPECT_EQ(WComOpen(0, 115200), QVX_INVALID_HANDLE) << "not the default device either";
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WComOpen, err::open_failed));
+    int32_t port = 0;
+    uint32_t speed = 0, card = 0;
+    EXPECT_EQ(WComReadRegistryEx(&port, &speed, &card), 0);
+    EXPECT_EQ(WComWriteRegistryEx(3, 460800, 2), 0);
+    EXPECT_TRUE(fs::is_directory(path));
+#if !defined(_WIN32)
+    fs::remove(path);
+    put("[QVX_Library\\Ports]\n\"COM1\"=\"sim:fast\"\n");
+    ::chmod(path.c_str(), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(WComOpen(0, 115200), QVX_INVALID_HANDLE);
+        EXPECT_EQ(WComReadRegistryEx(&port, &speed, &card), 0);
+        EXPECT_EQ(WComWriteRegistryEx(3, 460800, 2), 0);
+        ::chmod(path.c_str(), 0600);
+        EXPECT_EQ(file(), "[QVX_Library\\Ports]\n\"COM1\"=\"sim:fast\"\n");
+    }
+    ::chmod(path.c_str(), 0600);
+#endif
+}
+
+#if !defined(_WIN32)
+TEST_F(SettingsFileTest, ARewriteKeepsTheLinkTheModeAndFollowsNoPlantedName) {
+    const fs::path target = dir / "real.reg";
+    std::ofstream(target) << "[QVX_Library]\n";
+    ::chmod(target.c_str(), 0600);
+    fs::create_symlink(target, path);
+    // A link planted where an older version put its temporary file.
+    const fs::path victim = dir / "victim";
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, path + ".tmp");
+
+    ASSERT_EQ(WComWriteRegistryEx(2, 115200, 0), 1);
+    EXPECT_TRUE(fs::is_symlink(path)) << "the link stays a link";
+    auto baud = settings::read("QVX_Library", "Baudrate");
+    ASSERT_TRUE(baud);
+    EXPECT_EQ(baud->number, 115200u);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream in(victim);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "keep");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 4u) << "no temporary file left beside the settings";
+}
+#endif
 
 TEST_F(SettingsFileTest, WriteKeepsEverythingElse) {
     put(sample);

@@ -97,6 +97,18 @@ TEST_F(Win32RegistryTest, ValuesKeepTheirKinds) {
     EXPECT_FALSE(platform::settings::read(key, "Baudrate"));
     ASSERT_TRUE(platform::settings::create_key(key));
     EXPECT_TRUE(platform::settings::key_exists(key));
+    {
+        // The key is made with the library's name as its class.
+        HKEY k = nullptr;
+        char key_class[32] = {};
+        DWORD class_length = sizeof key_class;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_CONFIG, key, 0, KEY_QUERY_VALUE, &k), ERROR_SUCCESS);
+        EXPECT_EQ(RegQueryInfoKeyA(k, key_class, &class_length, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(k);
+        EXPECT_STREQ(key_class, "QVX_Library");
+    }
 
     Value binary{Kind::binary, {}, 0, {0x01, 0x00, 0xFF}};
     Value dword{Kind::dword, {}, 0x0001C200, {}};

@@ -731,6 +731,62 @@ TEST_F(EesWriteTest, RetiringByEntryNumberRefusesANeverUsedEntry) {
     EXPECT_EQ(message(), "");
 }
 
+TEST_F(EesTest, RetiringByEntryNumberPastAFullDirectoryWritesNothing) {
+    // Entry 128 of a full directory would be the first bytes of the data area.
+    put_formatted_header();
+    put_block(0, 0, 0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xFF, 0xFF});
+    for (uint16_t i = 1; i < 128; ++i) put_entry(i, {0, 8, 0, state::invalid});
+    ASSERT_EQ(WEesInit(h), 1);
+    expect_space(0, 6904);
+    mark();
+    EXPECT_EQ(WEesDeleteBlockWithPhysicalNr(h, 128), 0);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WEesDeleteBlockWithPhysicalNr, err::block_missing));
+    EXPECT_EQ(requests_sent(0x71), 0u);
+    const Bytes block0 = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xFF, 0xFF};
+    EXPECT_EQ(read_block(0), block0);
+    ASSERT_EQ(WEesInit(h), 1);
+    EXPECT_EQ(read_block(0), block0);
+}
+
+TEST_F(EesWriteTest, NullPointersAreRefusedBeforeAnythingIsSent) {
+    uint16_t number = 0;
+    uint32_t got = 7;
+    struct Case {
+        const char *name;
+        std::function<uint32_t()> call;
+        uint32_t error; // 0: the word is left alone
+    };
+    const std::vector<Case> cases = {
+        {"WComGetData", [&] { return uint32_t(WComGetData(h, 4, nullptr, &got)); },
+         error_word(fid::WComGet, err::null_pointer)},
+        {"WEesReadBlock", [&] { return uint32_t(WEesReadBlock(h, 1, nullptr, nullptr)); },
+         error_word(fid::WEesReadBlock, err::null_pointer)},
+        {"WEesReadBlock without buffer",
+         [&] { return uint32_t(WEesReadBlock(h, 1, &number, nullptr)); },
+         error_word(fid::WEesReadBlock, err::null_pointer)},
+        {"WEesGiveMaxLogBlock", [&] { return uint32_t(WEesGiveMaxLogBlock(nullptr)); },
+         error_word(fid::WEesGiveMaxLogBlock, err::null_pointer)},
+        {"WEesGiveMaxSpaceValues", [&] { return uint32_t(WEesGiveMaxSpaceValues(nullptr, nullptr)); },
+         error_word(fid::WEesGiveMaxSpaceValues, err::null_pointer)},
+        {"WEesGiveMaxSpaceValues, one of two",
+         [&] { return uint32_t(WEesGiveMaxSpaceValues(&number, nullptr)); },
+         error_word(fid::WEesGiveMaxSpaceValues, err::null_pointer)},
+        {"WGetWord", [&] { return uint32_t(WGetWord(nullptr)); }, 0},
+        {"WGetLong", [&] { return uint32_t(WGetLong(nullptr)); }, 0},
+    };
+    ASSERT_EQ(write_block(1, {1}), 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        set_error(0, 0);
+        mark();
+        EXPECT_EQ(c.call(), 0u);
+        EXPECT_EQ(WComGetLastError(), c.error);
+        EXPECT_TRUE(sent().empty());
+    }
+    EXPECT_EQ(got, 0u) << "no byte counted";
+    EXPECT_EQ(WComGetData(h, 0, nullptr, &got), 0) << "nothing asked, nothing read";
+}
+
 TEST_F(EesTest, WithoutAnOpenStore) {
     uint16_t number = 0, length = 0, free_entries = 0, free_bytes = 0;
     Bytes buffer(8);

@@ -1,6 +1,7 @@
 // Serial devices on POSIX: termios in raw mode, termios2 for any baud rate, modem lines
 // through TIOCMBIS/TIOCMBIC, reads and writes bounded by total time-outs.
 #include "platform/platform.h"
+#include "platform/posix/modem_lines.h"
 #include "platform/posix/termios2.h"
 
 #include <cerrno>
@@ -14,7 +15,30 @@
 #include <unistd.h>
 
 namespace qvx::platform {
+
+namespace posix {
 namespace {
+int system_modem_line_call(int fd, unsigned long request, int bits) {
+    return ::ioctl(fd, request, &bits);
+}
+ModemLineCall g_modem_line_call = system_modem_line_call;
+} // namespace
+
+ModemLineCall replace_modem_line_call(ModemLineCall call) {
+    const ModemLineCall previous = g_modem_line_call;
+    g_modem_line_call = call ? call : system_modem_line_call;
+    return previous;
+}
+} // namespace posix
+
+namespace {
+
+// Raises or lowers one modem line. A device without modem lines (a pseudo-terminal) has
+// nothing to raise or lower, which counts as done.
+bool set_modem_line(int fd, int bit, bool high) {
+    if (posix::g_modem_line_call(fd, high ? TIOCMBIS : TIOCMBIC, bit) == 0) return true;
+    return errno == EINVAL || errno == ENOTTY;
+}
 
 uint64_t now_ns() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -124,8 +148,8 @@ class PosixLine final : public Line {
         return true;
     }
 
-    bool set_rts(bool high) override { return modem_line(TIOCM_RTS, high); }
-    bool set_dtr(bool high) override { return modem_line(TIOCM_DTR, high); }
+    bool set_rts(bool high) override { return set_modem_line(fd_, TIOCM_RTS, high); }
+    bool set_dtr(bool high) override { return set_modem_line(fd_, TIOCM_DTR, high); }
 
     bool purge() override { return tcflush(fd_, TCIOFLUSH) == 0; }
     bool clear_errors() override { return true; }
@@ -143,13 +167,6 @@ class PosixLine final : public Line {
     uint64_t counter_frequency() override { return 1000000000u; }
 
   private:
-    bool modem_line(int bit, bool high) {
-        int bits = bit;
-        if (ioctl(fd_, high ? TIOCMBIS : TIOCMBIC, &bits) == 0) return true;
-        // A device without modem lines (a pseudo-terminal) has nothing to raise or lower.
-        return errno == EINVAL || errno == ENOTTY;
-    }
-
     int fd_;
     uint32_t read_ms_ = 0;
     uint32_t write_ms_ = 0;
@@ -166,6 +183,12 @@ std::unique_ptr<Line> open_device(const std::string &device) {
         return nullptr;
     }
     ioctl(fd, TIOCEXCL);
+    // DTR is the phone's ignition: held low from here on, as on Windows, before any line
+    // setting. (The kernel's open has already raised it for a moment; nothing can avoid that.)
+    if (!set_modem_line(fd, TIOCM_DTR, false)) {
+        ::close(fd);
+        return nullptr;
+    }
     return std::make_unique<PosixLine>(fd);
 }
 

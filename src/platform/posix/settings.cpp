@@ -17,4 +17,9 @@ bool write(const std::string &key, const std::string &name, const Value &value) 
     return settings_file::write(settings_file::default_path(), key, name, value);
 }
 
+bool store_readable() {
+    return settings_file::file_state(settings_file::default_path()) !=
+           settings_file::FileState::unreadable;
+}
+
 } // namespace qvx::platform::settings

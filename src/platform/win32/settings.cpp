@@ -23,7 +23,9 @@ class Key {
     }
     bool create(const std::string &path) {
         DWORD disposition = 0;
-        return RegCreateKeyExA(HKEY_CURRENT_CONFIG, path.c_str(), 0, nullptr,
+        // The library's keys carry its name as their class.
+        char key_class[] = "QVX_Library";
+        return RegCreateKeyExA(HKEY_CURRENT_CONFIG, path.c_str(), 0, key_class,
                                REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key_,
                                &disposition) == ERROR_SUCCESS;
     }
@@ -123,6 +125,12 @@ bool create_key(const std::string &key) {
 std::optional<Value> read(const std::string &key, const std::string &name) {
     if (auto file = settings_file::override_path()) return settings_file::read(*file, key, name);
     return registry_read(key, name);
+}
+
+bool store_readable() {
+    if (auto file = settings_file::override_path())
+        return settings_file::file_state(*file) != settings_file::FileState::unreadable;
+    return true;
 }
 
 bool write(const std::string &key, const std::string &name, const Value &value) {
