@@ -34,6 +34,10 @@ QVX_API int32_t QVX_CALL WSetDSPFactoryMode(QvxHandle handle, uint16_t mode);
  * program. The phone memory is freed on every path after it was allocated. */
 QVX_API int32_t QVX_CALL WBootDSP(QvxHandle handle, uint32_t length, const uint8_t *image);
 QVX_API int32_t QVX_CALL WActivateTiming(QvxHandle handle);
+/* Asks for the DSP firmware's version (05 01 04 53) and waits, within the port's time-out,
+ * for 53 and the version, low byte first: 1 with the version in *version (which may be NULL).
+ * On failure *version is left alone and identifier 59 is stored with error 73 (not sent), 74
+ * (no answer) or 10 (fewer than two version bytes). */
 QVX_API int32_t QVX_CALL WReadDSPFirmwareVersion(QvxHandle handle, uint16_t *version);
 QVX_API int32_t QVX_CALL WRebootDSPAudioTest(QvxHandle handle);
 
