@@ -11,11 +11,11 @@ else()
 endif()
 
 if(QVX_WINE)
-  set(QVX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+  set(QVX_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.in ${PROJECT_BINARY_DIR}/wine-run @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run)
   message(STATUS "Windows programs run under ${QVX_WINE} (${QVX_WINEARCH})")
 else()
   message(STATUS "No wine for ${QVX_WINEARCH}: the Windows tests are built but not registered")
