@@ -40,6 +40,7 @@ class SimLine final : public platform::Line {
     bool write(const uint8_t *bytes, size_t n, size_t &written) override {
         written = 0;
         if (faults().write) return false;
+        if (faults().refuse_write > 0 && --faults().refuse_write == 0) return false;
         wire().pc_write(bytes, n);
         // The write call returns once its bytes fit in the port's transmit buffer, as a
         // serial driver's does; a wait that follows starts while the last few are on the line.

@@ -60,6 +60,8 @@ class Wire {
     struct PcFaults {
         bool open = false, apply = false, timeouts = false, rts = false, dtr = false;
         bool write = false, read = false, close = false;
+        // k > 0: the k-th write from now is refused (the ones before and after it go out).
+        size_t refuse_write = 0;
     } pc_faults;
     bool pc_open = false; // a PC port is open on this cable
     UartSettings pc_uart;

@@ -54,6 +54,7 @@ QVX_SIM_SERVICE(power_service) {
         if (request.data.size() != 3 || request.data[2] != 0x01) return;
         auto &power = p.state<PowerModel>();
         const uint8_t mode = request.data[1];
+        power.power_modes.push_back(mode);
         bool is_switch = false;
         for (const auto &s : qvx::sim::switch_modes) {
             if (s.mode != mode) continue;

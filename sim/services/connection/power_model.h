@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace qvx::sim {
 
@@ -22,6 +23,7 @@ struct PowerModel {
     uint8_t cpu_speed = 0;
     std::map<uint8_t, bool> switches = {{1, false}, {6, false}}; // by switch number
     std::optional<uint8_t> other_power_mode; // the last 0x34 mode that is not a switch
+    std::vector<uint8_t> power_modes;        // every 0x34 mode, switches included, in order
     struct Management {
         uint8_t mode = 0;
         uint16_t value = 0;
