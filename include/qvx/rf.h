@@ -6,6 +6,204 @@
 
 QVX_EXTERN_C_BEGIN
 
+/* Band codes of the functions below, with the channels (ARFCNs) each accepts:
+ * 0 GSM 900 primary 1-124; 1 GSM 900 extended 0-124, 975-1024; 2 GSM 900 railway 0-124,
+ * 955-1024; 3 DCS 1800 512-885; 4 PCS 1900 512-810; 5 GSM 450 259-293; 6 GSM 480 306-340;
+ * 7 GSM 850 128-251.
+ * Unless a comment says otherwise, a function that sends a type-0x05 request waits for the
+ * answer echoing its command byte under the port's time-out, returns 1 when it came and 0
+ * otherwise, and leaves the error word to the frame layer (WComWrite, WComReceive). */
+
+/* ---- Channel, band and timing ------------------------------------------------------- */
+
+/* Tune by channel on one receiver chip. Sends 0x31 (path 0, receive/transmit) or 0x32
+ * (path 1, monitor) with channel, gain byte (gain + 40, bit 7 set for lna 1), 0x01 and waits
+ * for its echo. Refused with 0, nothing sent, no error word: a gain outside the chip's range
+ * (Hitachi -22..58, Smarti -20..60, HitachiIV -26..58, HitachiIVPlus -28..62, SmartiPlus
+ * -20..60), a channel in 125-511 or 886-974 or above 1024, lna above 1, path above 1. */
+QVX_API int32_t QVX_CALL WSetChannelHitachi(QvxHandle handle, uint32_t path, uint32_t lna,
+                                            uint16_t channel, int32_t gain);
+QVX_API int32_t QVX_CALL WSetChannelSmarti(QvxHandle handle, uint32_t path, uint32_t lna,
+                                           uint16_t channel, int32_t gain);
+QVX_API int32_t QVX_CALL WSetChannelHitachiIV(QvxHandle handle, uint32_t path, uint32_t lna,
+                                              uint16_t channel, int32_t gain);
+QVX_API int32_t QVX_CALL WSetChannelHitachiIVPlus(QvxHandle handle, uint32_t path, uint32_t lna,
+                                                  uint16_t channel, int32_t gain);
+QVX_API int32_t QVX_CALL WSetChannelSmartiPlus(QvxHandle handle, uint32_t path, uint32_t lna,
+                                               uint16_t channel, int32_t gain);
+/* Tune by band and channel. Sends 0x73 (path 0) or 0x74 (path 1) with band, channel,
+ * gain + 40, lna, 0x01 and takes the phone's verdict from the 2-byte answer. 1 when tuned.
+ * Error pairs (WSetBandWithChannel, ...): 74 for a band code outside 0-7, a channel the band
+ * does not accept, lna or path other than 0 or 1, a gain outside -40..215 (nothing sent in
+ * those cases), a failed send or no answer; 72 for an answer of another length; 79, 78, 77
+ * when the phone answers 0xFD (LNA), 0xFE (gain), 0xFF (band). */
+QVX_API int32_t QVX_CALL WSetBandWithChannel(QvxHandle handle, int32_t band, uint16_t channel,
+                                             int32_t path, int32_t lna, int32_t gain);
+/* Tells the phone its broadcast channel: sends 0x98, channel, band and returns WComWrite's
+ * result; no answer is waited for. A band code above 7, a channel the band does not accept or
+ * channel 0 is refused with (WSetBandWithChannel, 77), nothing sent. */
+QVX_API int32_t QVX_CALL WSetBCCHInfo(QvxHandle handle, uint32_t band, uint16_t channel);
+/* Downloads `length` bytes of timing scenario through phone memory: allocate, poke, 0x42 with
+ * the address, wait for its echo, free. Error pairs (WSetTimingScenario, ...): 16 no memory in
+ * the phone; 64 poke, request or answer failed, and also length 0 or a null scenario (nothing
+ * sent); 52 only the free failed. Memory obtained is freed on every path. */
+QVX_API int32_t QVX_CALL WSetTimingScenario(QvxHandle handle, uint16_t length,
+                                            const uint8_t *scenario);
+/* Sends 0x44, word, 0x01 and waits for its echo. */
+QVX_API int32_t QVX_CALL WSetTxProgrammingWord(QvxHandle handle, uint16_t word);
+/* The XJ27 module's linear frequency index of an ARFCN, no phone access: 0 -> 125; 1-124 ->
+ * ARFCN; 975-1023 -> ARFCN - 849; 128-251 with band set 3 -> ARFCN + 720; band 3, 512-885 with
+ * band set 0, 1 or 3 -> ARFCN - 337; band 4, 512-810 with band set 0 or 3 -> ARFCN + 37, with
+ * band set 2 -> ARFCN - 337; anything else (DCS and PCS channels below 512 included) -> -1.
+ * Band sets: 0 900/1800/1900, 1 900/1800, 2 900/1900, 3 850/900/1800/1900. */
+QVX_API int32_t QVX_CALL WCalc_XJ27_ARFCN2LinFreqIdx(uint32_t arfcn, int32_t band, uint32_t band_set);
+
+/* ---- Power ramps ----------------------------------------------------------------------
+ * A ramp is 32 DAC points (0-15 rising edge, 16-31 falling edge), at most 1023 each; it goes
+ * to the phone little-endian. */
+
+/* Downloads a ramp through phone memory: allocate 64 bytes, poke, 0x33 with the address and
+ * 0x01, wait for its echo, free. Error pairs (WSetRampBid, ...): 16 no memory in the phone;
+ * 50 poke, request or answer failed; 68 a null ramp (nothing sent). Memory obtained is freed
+ * on every path. */
+QVX_API int32_t QVX_CALL WSetRampBid(QvxHandle handle, const uint16_t *ramp);
+/* The same with a 32-byte index ramp, passed as it is. Three names, one function. */
+QVX_API int32_t QVX_CALL WSetG74IndexRampBid(QvxHandle handle, const uint8_t *index_ramp);
+QVX_API int32_t QVX_CALL WSetD27XIndexRampBid(QvxHandle handle, const uint8_t *index_ramp);
+QVX_API int32_t QVX_CALL WSetN83IndexRampBid(QvxHandle handle, const uint8_t *index_ramp);
+/* The V28 phone's ramp setting. Mode 2 sends 0x33, 2, first, level, 0x01 and nothing else.
+ * Modes 0 and 1 stage 2 * count + 32 bytes (the count values, then the 16-point shape) and
+ * send 0x33, mode, first, count, level, address, 0x01. Error pairs (WSetRampBid, ...): 34 for
+ * first, count or first + count above 15, level above 1023, another mode, or (modes 0, 1) a
+ * null shape or null values with count > 0, nothing sent; 16 and 50 as WSetRampBid. */
+QVX_API int32_t QVX_CALL WSetV28RampBid(QvxHandle handle, int32_t mode, uint8_t first, uint8_t count,
+                                        uint16_t level, const uint16_t *values, const uint16_t *shape);
+/* Sends 0x37, value and waits for its echo. */
+QVX_API int32_t QVX_CALL WSetPaComp(QvxHandle handle, uint8_t value);
+/* Sends 0x34, the low byte of mode, 0x01 and waits for its echo. A mode whose low byte is 0,
+ * 2, 4, 5 or 7 returns 0 at once, nothing sent, no error word. */
+QVX_API int32_t QVX_CALL WSetRXTXTiming(QvxHandle handle, int32_t mode);
+/* Sends 0x43, value, 0x01 and waits for its echo. */
+QVX_API int32_t QVX_CALL WSetKeyValueRamp(QvxHandle handle, uint16_t value);
+/* Sends 0x36, value, 0x00 and waits for its echo. */
+QVX_API int32_t QVX_CALL WSetXJ27PreChargeRampValue(QvxHandle handle, uint8_t value);
+/* Sets all three outputs to 0, reads bytes 0-1 of EELITE block 142 and on success writes byte
+ * 0 to all three. 0 with the outputs 0 when the read fails (store-error number set), or
+ * untouched when an output is null. */
+QVX_API int32_t QVX_CALL WReadXJ27PreChargeRampValue(QvxHandle handle, uint8_t *out1, uint8_t *out2,
+                                                     uint8_t *out3);
+/* out[i] = trunc(in[i] * 1023.0 / top + 0.5) for the 32 points; top 0 gives zeros. No phone
+ * access; the same bits on every build. Null pointers: nothing happens. */
+QVX_API void QVX_CALL WCalculateNormalizedRamp(uint16_t top, const uint16_t *in, uint16_t *out);
+/* out[i] = trunc(in[i] * top * (1.0 / 1023.0) + 0.5): a normalized ramp scaled to top. */
+QVX_API void QVX_CALL WCalculateBlockRamp(uint16_t top, const uint16_t *in, uint16_t *out);
+/* The R62's built-in shape for (pcl, c1, c2) scaled to top, into out (32 points); 1, or 0
+ * with out untouched for a PCL outside GSM 5-19 / PCN 0-15, a condition index outside 0-2, or
+ * a null out. No phone access, no error word. */
+QVX_API int32_t QVX_CALL WReadR62GSMRamp(uint16_t top, int32_t pcl, int32_t c1, int32_t c2,
+                                         uint16_t *out);
+QVX_API int32_t QVX_CALL WReadR62PCNRamp(uint16_t top, int32_t pcl, int32_t c1, int32_t c2,
+                                         uint16_t *out);
+/* Sets the phone's ramp for one PCL from the R62 shapes: the PA compensation of the PCL
+ * (WSetPaComp; its failure returns 0 with no pair of this function), then the scaled shape
+ * through WSetRampBid (its pairs). Error pairs (WSetR62GSMRamp or WSetR62PCNRamp, ...): 34 for
+ * the arguments WReadR62GSMRamp refuses, nothing sent; 53 when a scaled point exceeds 1023
+ * (the compensation stays sent). */
+QVX_API int32_t QVX_CALL WSetR62GSMRamp(QvxHandle handle, int32_t pcl, int32_t c1, int32_t c2,
+                                        uint16_t top);
+QVX_API int32_t QVX_CALL WSetR62PCNRamp(QvxHandle handle, int32_t pcl, int32_t c1, int32_t c2,
+                                        uint16_t top);
+/* Asks the phone which EELITE block holds the ramp for these conditions: 0x9A, band, pcl,
+ * c1, c2, c3, 0x01 under a time-out of 250 ms; number = answer bytes 1-2. The port's time-out
+ * is restored on every path and the result is 1 only if that worked. 0 with number untouched
+ * when the time-out cannot be saved or set, nothing comes, or the answer has fewer than 3
+ * bytes; no error word of its own. */
+QVX_API int32_t QVX_CALL WGetRampNumber(QvxHandle handle, uint8_t band, uint8_t pcl, uint8_t c1,
+                                        uint8_t c2, uint8_t c3, uint16_t *number);
+/* The same with 0x9B, a, b: condition = answer byte 1, or 'P' for an answer of the echo
+ * alone. */
+QVX_API int32_t QVX_CALL WGetRampConditions(QvxHandle handle, uint8_t a, uint8_t b, uint8_t *condition);
+
+/* ---- Transmitter power control and EELITE block 142 ----------------------------------
+ * The block functions report store failures through the store-error number alone, except
+ * the two precharge readers' (WReadRampFromFlash, 35) for a block of the wrong size. The
+ * partial writers return WWriteEelite's result in 16 bits (the length written) or 0.
+ * TX PWM set of (a, b): a+12, a+7, a, a-5, a-8, b+10, b+5, b, b-5, b-8, saturating at 0 and
+ * 255. Reference 1 is stored plus 2730 (16 bits), reference 2 as it is. */
+
+/* Sends 0x36, value and waits for its echo. */
+QVX_API int32_t QVX_CALL WSetTXPWM(QvxHandle handle, uint8_t value);
+/* Sends 0x36, value (2 bytes), extra and waits for its echo. */
+QVX_API int32_t QVX_CALL WSetVelaTXPWM(QvxHandle handle, uint16_t value, uint8_t extra);
+/* Writes block 142 whole: the 38 bytes of data, version 1. */
+QVX_API int32_t QVX_CALL WWritePrechargeBlockToEELite(QvxHandle handle, const uint8_t *data);
+/* Reads block 142 into buffer (38 bytes), which is written only for a stored size of 38.
+ * Any other size, larger ones included: (WReadRampFromFlash, 35). */
+QVX_API int32_t QVX_CALL WReadPrechargeBlockFromEELite(QvxHandle handle, uint8_t *buffer);
+/* Repairs a precharge block of the earlier 37-byte form: appends a 0 and writes it as 38
+ * bytes, version 1 (the write's result). 1 with nothing written for a 38-byte block; another
+ * size: (WReadRampFromFlash, 35). */
+QVX_API int32_t QVX_CALL WCorrectV28PrechargeBlock(QvxHandle handle);
+/* Writes block 142 whole: the TX PWM set of (a, b), then ten 0xFF, 20 bytes, version 0. */
+QVX_API int32_t QVX_CALL WWriteTXPWMToEELite(QvxHandle handle, uint8_t a, uint8_t b);
+/* Reads block 142 whole (any size): a = byte 2, b = byte 7. 0 with a and b untouched for a
+ * block shorter than 8 bytes. */
+QVX_API int32_t QVX_CALL WReadTXPWMFromEELite(QvxHandle handle, uint8_t *a, uint8_t *b);
+/* G74 layout: the TX PWM set at bytes 0-9; a = byte 2, b = byte 7 read from bytes 2-7. */
+QVX_API int32_t QVX_CALL WWriteG74TXPWMToEELite(QvxHandle handle, uint8_t a, uint8_t b);
+QVX_API int32_t QVX_CALL WReadG74TXPWMFromEELite(QvxHandle handle, uint8_t *a, uint8_t *b);
+/* References at bytes 10-13 (G74) or 0-3 (N83). */
+QVX_API int32_t QVX_CALL WWriteG74TXPWMRefsToEELite(QvxHandle handle, uint16_t ref1, uint16_t ref2);
+QVX_API int32_t QVX_CALL WReadG74TXPWMRefsFromEELite(QvxHandle handle, uint16_t *ref1, uint16_t *ref2);
+/* Prepares the 30-byte version-2 block and returns a status: 0 created (the phone had no
+ * block 142), 1 already there, 2 creation failed, 3 another store failure, 4 version 2 of
+ * another size, 5 + version for a block of another version. */
+QVX_API int32_t QVX_CALL WWriteG74TXPWMBlockV2Cond(QvxHandle handle);
+/* Writes the constant set of variant 1 or 2 to bytes 14-29; another variant returns 0 and
+ * writes nothing. */
+QVX_API int32_t QVX_CALL WWriteG74HingeTXPWMConstToEELite(QvxHandle handle, uint8_t variant);
+QVX_API int32_t QVX_CALL WWriteJ68TXPWMConstToEELite(QvxHandle handle, uint8_t variant);
+/* N83 layout: three PWM bytes at bytes 4-6. */
+QVX_API int32_t QVX_CALL WWriteN83TXPWMToEELite(QvxHandle handle, uint8_t p1, uint8_t p2, uint8_t p3);
+QVX_API int32_t QVX_CALL WReadN83TXPWMFromEELite(QvxHandle handle, uint8_t *p1, uint8_t *p2, uint8_t *p3);
+QVX_API int32_t QVX_CALL WWriteN83TXPWMRefsToEELite(QvxHandle handle, uint16_t ref1, uint16_t ref2);
+QVX_API int32_t QVX_CALL WReadN83TXPWMRefsFromEELite(QvxHandle handle, uint16_t *ref1, uint16_t *ref2);
+/* Vela layout: bytes 0-7 hold the values of band codes 1, 3, 4, 7 (two bytes each). The reader
+ * stores the band's value and returns 1; the writer reads the 8 bytes, replaces the band's
+ * value and writes them back. Another band code returns 0 before anything is read. */
+QVX_API int32_t QVX_CALL WReadVelaTXPWMFromEELite(QvxHandle handle, int32_t band, uint16_t *value);
+QVX_API int32_t QVX_CALL WWriteVelaTXPWMToEELite(QvxHandle handle, int32_t band, uint16_t value);
+
+/* ---- Radio measurements --------------------------------------------------------------- */
+
+/* Measures received power over `count` bursts: 0x35, count, 0x01 under a time-out of
+ * (count + 50) * 5 ms, answer words w1 (bytes 1-2) and w2 (bytes 3-4). raw and level (dB):
+ * WGetPowerValues w1, (w1 - 928) / 16; WGetD27XPowerValues w1, (w1 - 781) / 16;
+ * WGetJ68PowerValues w1, (w1 - w2) / 16 (signed); WGetG74PowerValues and WGetN83PowerValues
+ * (w1 + w2) in 16 bits, w1 as a signed 16-bit number / 16. The port's time-out is restored
+ * on every path and the result is 1 only if that worked. 0 with the outputs untouched when
+ * the time-out cannot be saved or set, nothing comes, or the answer has fewer than 5 bytes;
+ * no error word of its own. */
+QVX_API int32_t QVX_CALL WGetPowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level);
+QVX_API int32_t QVX_CALL WGetD27XPowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level);
+QVX_API int32_t QVX_CALL WGetJ68PowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level);
+QVX_API int32_t QVX_CALL WGetG74PowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level);
+QVX_API int32_t QVX_CALL WGetN83PowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level);
+/* Sends 0x3C; level = answer bytes 1-2. 0 with level untouched when the phone has no
+ * measurement (0xFFFF) or the answer has fewer than 3 bytes; no error word of its own. */
+QVX_API int32_t QVX_CALL WGetNormalModeRXLevel(QvxHandle handle, uint16_t *level);
+/* Sends 0x4A, 0x00, selector; i = answer bytes 1-2, q = bytes 3-4. An answer of another
+ * length than 5: (WGetIQMeanValues, 72), outputs untouched. */
+QVX_API int32_t QVX_CALL WGetIQMeanValues(QvxHandle handle, uint8_t selector, uint16_t *i, uint16_t *q);
+/* Sends 0x4A, 0x01; values = the 8 words of answer bytes 1-16. An answer of another length
+ * than 17: (WGetIQDriftValues, 72), values untouched. */
+QVX_API int32_t QVX_CALL WGetIQDriftValues(QvxHandle handle, uint16_t *values);
+/* As WGetPowerValues with 0x94: a = answer bytes 1-2, b = bytes 3-4. Count 0 returns 0 at
+ * once, nothing sent. */
+QVX_API int32_t QVX_CALL WGetZJ27SMIQValues(QvxHandle handle, uint8_t count, uint16_t *a, uint16_t *b);
+/* Sends 0x99 and waits for its echo: the phone forgets its broadcast channel. */
+QVX_API int32_t QVX_CALL WResetBCCHInfo(QvxHandle handle);
+
 QVX_EXTERN_C_END
 
 #endif

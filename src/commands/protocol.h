@@ -120,6 +120,10 @@ constexpr Request app_otp{frame::service, 0x8B};
 constexpr Request board_to_board{frame::service, 0x8F};
 constexpr Request smiq_values{frame::service, 0x94};
 constexpr Request dsp_audio_test_reboot{frame::service, 0x97};
+constexpr Request bcch_info{frame::service, 0x98};
+constexpr Request reset_bcch_info{frame::service, 0x99};
+constexpr Request ramp_number{frame::service, 0x9A};
+constexpr Request ramp_conditions{frame::service, 0x9B};
 constexpr Request active_display{frame::service, 0xA2};
 
 // ---- AT text (0x06) -------------------------------------------------------------------------
