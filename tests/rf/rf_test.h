@@ -7,6 +7,9 @@
 #include "support/library_test.h"
 #include "transport/errors.h"
 
+#include <cstdio>
+#include <string>
+
 namespace qvx::testing {
 
 class RfTest : public PhoneTest {
@@ -25,6 +28,19 @@ class RfTest : public PhoneTest {
     }
     // The error word as before any failure, so that a case shows the pair it stored itself.
     static void clear_error() { set_error(0, 0); }
+    // The frames the PC sent since mark(), by type and command byte, memory writes with the
+    // count of bytes they carry: "07:01 02:01(25) 02:01(7) 05:33 07:02".
+    std::string staging_sequence() const {
+        std::string out;
+        char text[24];
+        for (const Bytes &f : sent_frames()) {
+            if (f.size() < 4) continue;
+            if (f[0] == 0x02 && f[3] == 0x01) std::snprintf(text, sizeof text, "02:01(%zu)", f.size() - 3 - 7);
+            else std::snprintf(text, sizeof text, "%02X:%02X", f[0], f[3]);
+            out += (out.empty() ? "" : " ") + std::string(text);
+        }
+        return out;
+    }
     // A type-0x05 request as it goes on the wire.
     static Bytes request(std::initializer_list<uint8_t> data) { return frame(0x05, data); }
 };
