@@ -1,4 +1,5 @@
 #include "rf/rf_test.h"
+#include "core/bytes.h"
 #include "sim/services/connection/power_model.h"
 
 #include <array>
@@ -198,6 +199,15 @@ TEST_F(RampTest, EveryDownloadFailureFreesWhatItGotAndStoresItsPair) {
          err::power_ramp_setup_failed, "07:01 02:01(25) 02:01(25) 02:01(14) 07:02"},
         {"no echo", [&](int) { never_answer(0x33); }, err::power_ramp_setup_failed,
          "07:01 02:01(25) 02:01(25) 02:01(14) 05:33 07:02"},
+        // The free's own unanswered wait leaves the frame layer's word; the pair comes after it.
+        {"no echo, free unanswered",
+         [&](int) {
+             never_answer(0x33);
+             phone->override_answer(0x07, 0x02, [](sim::Phone &p, const sim::Frame &f) {
+                 p.state<sim::PhoneMemory>().release(get_u32(&f.data[1]));
+             });
+         },
+         err::power_ramp_setup_failed, "07:01 02:01(25) 02:01(25) 02:01(14) 05:33 07:02"},
     };
     for (const Failure &f : failures) {
         SCOPED_TRACE(f.what);
