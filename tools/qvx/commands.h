@@ -52,6 +52,17 @@ void cmd_at(Context &c, const std::string &command, bool plain, bool tunnelled);
 void cmd_bootcore(Context &c, const std::string &signature_file);
 void cmd_speed(Context &c, const std::string &baud);
 
+// ---- Radio (rf.cpp) ----
+struct TuneArguments {
+    std::string band, channel;
+    int32_t path = 0, lna = 0, gain = 0;
+};
+void cmd_rf_tune(Context &c, const TuneArguments &tuning);
+void cmd_rf_measure(Context &c, const TuneArguments &tuning, const std::string &family, const std::string &count);
+void cmd_rf_ramp_r62(Context &c, const std::string &band, const std::string &pcl, const std::string &c1,
+                     const std::string &c2, const std::string &top, bool set, const std::string &svg_file);
+void cmd_rf_txpwm(Context &c, const std::string &family, const std::vector<std::string> &write);
+
 // ---- Shared by the commands and the session ----
 uint64_t number_argument(const std::string &what, const std::string &text, uint64_t max);
 std::vector<uint8_t> bytes_argument(const std::string &hex, const std::string &in_file);

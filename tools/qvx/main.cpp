@@ -138,6 +138,44 @@ int main(int argc, char **argv) {
     auto *at_flag = connect->add_flag("--at", at_route, "by the AT route (running software)");
     boot_flag->excludes(at_flag);
 
+    CLI::App *rf = app.add_subcommand("rf", "the radio: tuning, measurements, ramps, TX PWM");
+    rf->require_subcommand(1);
+    TuneArguments tuning;
+    auto tuning_arguments = [&](CLI::App *sub) {
+        sub->add_option("BAND", tuning.band, "band code 0-7")->required();
+        sub->add_option("CHANNEL", tuning.channel, "ARFCN the band accepts")->required();
+        sub->add_option("--path", tuning.path, "0 receive/transmit (default), 1 monitor");
+        sub->add_option("--lna", tuning.lna, "0 off (default), 1 on");
+        sub->add_option("--gain", tuning.gain, "receiver gain in dB (default 0)");
+    };
+    tuning_arguments(leaf(rf, "tune", "rf tune", "tune the phone to a band and channel",
+                          [&](Context &c) { cmd_rf_tune(c, tuning); }));
+    std::string family = "standard", count = "10";
+    auto *measure = leaf(rf, "measure", "rf measure", "tune, then measure power, RX level and IQ",
+                         [&](Context &c) { cmd_rf_measure(c, tuning, family, count); });
+    tuning_arguments(measure);
+    measure->add_option("--family", family, "how the phone reports power: standard, d27x, j68, g74, n83");
+    measure->add_option("--count", count, "bursts to measure over, 0-255 (default 10)");
+    CLI::App *ramp = rf->add_subcommand("ramp", "power ramps");
+    ramp->require_subcommand(1);
+    std::string ramp_band, pcl, c1, c2, top, svg;
+    bool set_ramp = false;
+    auto *r62 = leaf(ramp, "r62", "rf ramp r62", "an R62 ramp scaled to a top value, optionally set in the phone",
+                     [&](Context &c) { cmd_rf_ramp_r62(c, ramp_band, pcl, c1, c2, top, set_ramp, svg); });
+    r62->add_option("BAND", ramp_band, "gsm or pcn")->required();
+    r62->add_option("PCL", pcl, "power control level (GSM 5-19, PCN 0-15)")->required();
+    r62->add_option("C1", c1, "first condition index 0-2")->required();
+    r62->add_option("C2", c2, "second condition index 0-2")->required();
+    r62->add_option("--top", top, "top value (the plateau's DAC code)")->required();
+    r62->add_flag("--set", set_ramp, "set the ramp in the phone (PA compensation, then the download)");
+    r62->add_option("--svg", svg, "draw both edges against 1023 into FILE");
+    std::string pwm_family;
+    std::vector<std::string> pwm_write;
+    auto *txpwm = leaf(rf, "txpwm", "rf txpwm", "block 142 decoded in a family's layout",
+                       [&](Context &c) { cmd_rf_txpwm(c, pwm_family, pwm_write); });
+    txpwm->add_option("FAMILY", pwm_family, "generic, g74, n83 or vela")->required();
+    txpwm->add_option("--write", pwm_write, "write the TX PWM set of A B first (generic, g74)")->expected(2);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
