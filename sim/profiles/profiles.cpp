@@ -5,6 +5,7 @@
 #include "sim/profiles/contents.h"
 
 #include "sim/services/connection/lifecycle.h"
+#include "sim/services/rf/radio_model.h"
 #include "sim/sim.h"
 
 #include <memory>
@@ -16,6 +17,12 @@ using connection::Software;
 // In service mode, as a phone on the service cable after a boot by the station.
 QVX_SIM_PROFILE(service_profile, "") { load_factory_contents(phone); }
 QVX_SIM_PROFILE(service_named_profile, "service") { load_factory_contents(phone); }
+
+// A V28 phone in service mode: a 6-byte ramp request (0x33) is its mode-2 ramp setting.
+QVX_SIM_PROFILE(v28_profile, "v28") {
+    load_factory_contents(phone);
+    phone.state<RadioModel>().v28 = true;
+}
 
 // Switched off: only the boot route (ignition pulse, boot ROM, boot block) brings it up.
 QVX_SIM_PROFILE(off_profile, "off") {

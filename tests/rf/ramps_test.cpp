@@ -1,6 +1,7 @@
 #include "rf/rf_test.h"
 #include "core/bytes.h"
 #include "sim/services/connection/power_model.h"
+#include "sim/sim.h"
 
 #include <array>
 #include <functional>
@@ -284,6 +285,11 @@ TEST_F(RampTest, V28RampsByMode) {
         EXPECT_EQ(radio().v28_ramps[0].shape, std::vector<uint16_t>(shape, shape + 16));
         expect_nothing_held();
     }
+    // Such a phone by port name: the "v28" profile.
+    const auto v28 = sim::make_phone("v28", phone->clock());
+    ASSERT_TRUE(v28);
+    EXPECT_TRUE(v28->state<sim::RadioModel>().v28);
+
     // Count 0 needs no values.
     ASSERT_EQ(WSetV28RampBid(h, 0, 0, 0, 0, nullptr, shape), 1);
     memory().set_heap(sim::PhoneMemory::heap_start, 0);

@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
     auto *sim_option = app.add_flag("--sim", options.sim, "the simulated phone (a sim:fast port, virtual time)");
     port_option->excludes(sim_option);
     app.add_option("--sim-profile", options.sim_profile,
-                   "starting state of the simulated phone: service (default), off, running, blank")
+                   "starting state of the simulated phone: service (default), off, running, blank, v28")
         ->needs(sim_option);
     app.add_option("--baud", options.baud, "line speed (default: the stored Baudrate, or 115200)");
     app.add_option("--trace", options.trace, "write the communication trace to FILE");
