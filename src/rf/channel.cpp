@@ -117,7 +117,7 @@ extern "C" QVX_API int32_t QVX_CALL WSetBandWithChannel(QvxHandle handle, int32_
 extern "C" QVX_API int32_t QVX_CALL WSetBCCHInfo(QvxHandle handle, uint32_t band, uint16_t channel) {
     if (channel == 0 || !band_accepts(band, channel)) return band_refused(err::invalid_band);
     // The phone's acknowledgement is not waited for.
-    return commands::send(handle, request::bcch_info.type, request::bcch_info.command, commands::U16{channel},
+    return commands::send(handle, request::bcch_info, commands::U16{channel},
                           static_cast<uint8_t>(band));
 }
 

@@ -126,6 +126,5 @@ extern "C" QVX_API int32_t QVX_CALL WGetZJ27SMIQValues(QvxHandle handle, uint8_t
 }
 
 extern "C" QVX_API int32_t QVX_CALL WResetBCCHInfo(QvxHandle handle) {
-    const auto &r = request::reset_bcch_info;
-    return level1::exchange(handle, bcch_reset_echo, commands::send(handle, r.type, r.command)) ? 1 : 0;
+    return level1::exchange(handle, bcch_reset_echo, commands::send(handle, request::reset_bcch_info)) ? 1 : 0;
 }

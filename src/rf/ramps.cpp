@@ -154,8 +154,7 @@ extern "C" QVX_API int32_t QVX_CALL WSetKeyValueRamp(QvxHandle handle, uint16_t 
 }
 
 extern "C" QVX_API int32_t QVX_CALL WSetXJ27PreChargeRampValue(QvxHandle handle, uint8_t value) {
-    const int32_t sent =
-        commands::send(handle, request::tx_pwm.type, request::tx_pwm.command, value, uint8_t{0x00});
+    const int32_t sent = commands::send(handle, request::tx_pwm, value, uint8_t{0x00});
     return level1::exchange(handle, precharge_echo, sent) ? 1 : 0;
 }
 
@@ -200,11 +199,9 @@ extern "C" QVX_API int32_t QVX_CALL WSetR62PCNRamp(QvxHandle handle, int32_t pcl
 extern "C" QVX_API int32_t QVX_CALL WGetRampNumber(QvxHandle handle, uint8_t band, uint8_t pcl,
                                                    uint8_t c1, uint8_t c2, uint8_t c3, uint16_t *number) {
     if (!number) return 0;
-    const auto &r = request::ramp_number;
     level1::Answer answer;
-    if (!level1::exchange(handle, ramp_number_query,
-                          commands::send(handle, r.type, r.command, band, pcl, c1, c2, c3, uint8_t{0x01}),
-                          answer))
+    const int32_t sent = commands::send(handle, request::ramp_number, band, pcl, c1, c2, c3, uint8_t{0x01});
+    if (!level1::exchange(handle, ramp_number_query, sent, answer))
         return 0;
     *number = answer.word(1);
     return 1;
@@ -213,9 +210,8 @@ extern "C" QVX_API int32_t QVX_CALL WGetRampNumber(QvxHandle handle, uint8_t ban
 extern "C" QVX_API int32_t QVX_CALL WGetRampConditions(QvxHandle handle, uint8_t a, uint8_t b,
                                                        uint8_t *condition) {
     if (!condition) return 0;
-    const auto &r = request::ramp_conditions;
     level1::Answer answer;
-    if (!level1::exchange(handle, ramp_conditions_query, commands::send(handle, r.type, r.command, a, b),
+    if (!level1::exchange(handle, ramp_conditions_query, commands::send(handle, request::ramp_conditions, a, b),
                           answer))
         return 0;
     *condition = answer.length >= 2 ? answer.byte(1) : no_condition;
