@@ -89,6 +89,91 @@ QVX_API int32_t QVX_CALL WSetSliderKeyInterruptState(QvxHandle handle, char key,
  * answer, (75, 10) shorter; outputs unchanged then. */
 QVX_API int32_t QVX_CALL WTestSliderKeyState(QvxHandle handle, uint32_t *first, uint32_t *second);
 
+/* ---- Display --------------------------------------------------------------------------
+ * Bitmaps are 1 bit a pixel (1 = on), ceil(width / 8) bytes a line unless a writer takes
+ * its own line length, most significant bit leftmost, lines one after another. Requests are
+ * type-0x05 frames answered by their command byte within the port's time-out; failures
+ * store no pair of their own unless a function says so. */
+
+/* 0x0D (display to the PC) / 0x0E (back to the phone) / 0x40 (switch off) / 0x10 value (set
+ * the contrast) / 0xA2 display (make it the active one): 1 when the echo came. */
+QVX_API int32_t QVX_CALL WRedirectDisplay(QvxHandle handle);
+QVX_API int32_t QVX_CALL WRestoreDisplay(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSwitchOffDisplay(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSetDisplayContrast(QvxHandle handle, uint8_t value);
+QVX_API int32_t QVX_CALL WSetActiveDisplay(QvxHandle handle, uint8_t display);
+/* Send-only: 0x09, state (the phone's meaning). WComWrite's result. */
+QVX_API int32_t QVX_CALL WDisplayState(QvxHandle handle, uint8_t state);
+
+/* 0x07; the answer of exactly 5 bytes carries the buffer address (bytes 1-4). Not sent, no
+ * answer or another length: 0 with (36, 43), *address unchanged. */
+QVX_API int32_t QVX_CALL WGetDisplayBufferAddress(QvxHandle handle, uint32_t *address);
+/* Sends nothing; waits for a display event 0x0F the phone sends by itself, exactly 5 bytes:
+ * a to d = bytes 1 to 4. Otherwise 0 with the outputs unchanged. */
+QVX_API int32_t QVX_CALL WGetDisplay(QvxHandle handle, uint8_t *a, uint8_t *b, uint8_t *c, uint8_t *d);
+
+/* Writing lines: the first line is clamped to the display's lines and the count to what is
+ * left; the buffer address is asked for (WGetDisplayBufferAddress), the lines are poked from
+ * `data` (which holds them from the first line on) to address + bytesPerLine × first up to
+ * address + bytesPerLine × (first + count) (WPokeMemory), then the update 0x08, x 0, y first,
+ * width, height count (WDispUpdate) and its echo. 1 when the echo came; the failing step's
+ * error word otherwise (a count of 0 ends at WPokeMemory with (WPokeMemory, 14)).
+ * WWriteDisplay: 80 lines of 13 bytes, width 101. WWriteDisplayGeneric: 80 lines of
+ * ceil(width / 8) bytes. WWriteDisplaywithanysize: totalLines lines of bytesPerLine bytes.
+ * WWriteD27XDisplay: 25 lines of 12 bytes, width 96; after the first echo it waits 100 ms
+ * and sends an update of all zeros, whose echo it waits for too. */
+QVX_API int32_t QVX_CALL WWriteDisplay(QvxHandle handle, uint16_t first_line, uint16_t line_count,
+                                       const uint8_t *data);
+QVX_API int32_t QVX_CALL WWriteDisplayGeneric(QvxHandle handle, uint16_t first_line,
+                                              uint16_t line_count, uint16_t width, const uint8_t *data);
+QVX_API int32_t QVX_CALL WWriteDisplaywithanysize(QvxHandle handle, uint16_t first_line,
+                                                  uint16_t total_lines, uint16_t width,
+                                                  uint16_t line_count, uint16_t bytes_per_line,
+                                                  const uint8_t *data);
+QVX_API int32_t QVX_CALL WWriteD27XDisplay(QvxHandle handle, uint16_t first_line, uint16_t line_count,
+                                           const uint8_t *data);
+
+/* 0x8E, 0x05 under a 1000 ms time-out (the port's own put back): the answer of exactly 3
+ * bytes with byte 1 = 0x05 gives *value = byte 2. Otherwise 0, *value unchanged. */
+QVX_API int32_t QVX_CALL WReadDisplayContrastValue(QvxHandle handle, uint8_t *value);
+/* 0x8E, 0x04, value (4 bytes) under a 1000 ms time-out: the answer of exactly 6 bytes with
+ * byte 1 = 0x04 gives *result = bytes 2-5. Otherwise 0, *result unchanged. */
+QVX_API int32_t QVX_CALL WDisplayRWTest(QvxHandle handle, uint32_t value, uint32_t *result);
+/* 0x14; the answer's byte 1 is *type (the phone's meaning). An answer without it: 0. */
+QVX_API int32_t QVX_CALL WGetR62DisplayType(QvxHandle handle, uint8_t *type);
+/* 0x78, pattern: the phone draws a pattern of its own. 1 for the answer 0x78, pattern; any
+ * other answer: 0 with (53, 74). */
+QVX_API int32_t QVX_CALL WGenerateDisplayPattern(QvxHandle handle, uint8_t pattern);
+/* Bytes 0 and 1 of EEFULL block 5007 both = contrast / bytes 2 and 3 = vref, low byte first
+ * (WWriteEefull). 1 when both bytes were written, else 0 with the block service's state. */
+QVX_API int32_t QVX_CALL WWriteDisplayContrastToEEFull(QvxHandle handle, uint8_t contrast);
+QVX_API int32_t QVX_CALL WWriteVRefForDisplayContrastToEefull(QvxHandle handle, uint16_t vref);
+
+/* Test patterns, drawn on the PC and written as lines: 0 "cls", 1 "Fill", 2 "Grid", 3
+ * "Chess", 4 "InverseChess", 5 "FillLeft", 6 "FillRight", 7 "TextAndCross" (the contrast
+ * card), 8-10 the card with "F1", "F5", "F9". A card too small for a part of it draws what
+ * fits inside the picture. A pattern out of range: 0 with (53, 66) and nothing sent.
+ * WWriteGenericDisplayPattern: at height × width, through WWriteDisplayGeneric (at most 80
+ * lines are sent). WWriteE19DisplayPattern: 101 × 54 and WWriteF19DisplayPattern: 101 × 80,
+ * through WWriteDisplay. WWriteD27DisplayPattern: patterns 0-6 at 96 × 25 through
+ * WWriteD27XDisplay. WWriteDisplayPattern: mobile 26 the F19's, 27 and 28 the E19's, 30 the
+ * D27's; another mobile: 0 with (53, 67). */
+QVX_API int32_t QVX_CALL WWriteGenericDisplayPattern(QvxHandle handle, uint32_t pattern,
+                                                     uint16_t height, uint16_t width);
+QVX_API int32_t QVX_CALL WWriteE19DisplayPattern(QvxHandle handle, uint32_t pattern);
+QVX_API int32_t QVX_CALL WWriteF19DisplayPattern(QvxHandle handle, uint32_t pattern);
+QVX_API int32_t QVX_CALL WWriteD27DisplayPattern(QvxHandle handle, uint32_t pattern);
+QVX_API int32_t QVX_CALL WWriteDisplayPattern(QvxHandle handle, uint32_t pattern, uint32_t mobile);
+
+/* One entry of a pattern name list; the list ends with number 0 and the name "0". */
+typedef struct QvxDisplayPatternName {
+    uint32_t number;
+    const char *name;
+} QvxDisplayPatternName;
+/* The pattern names of a mobile (no port): 26, 27 and 28 patterns 0-10, 30 patterns 0-6.
+ * Another mobile: NULL with (53, 67). The list is the library's and read-only. */
+QVX_API const QvxDisplayPatternName *QVX_CALL WGPWriteDisplayPattern(uint32_t mobile);
+
 QVX_EXTERN_C_END
 
 #endif

@@ -17,6 +17,7 @@ QVX_COMMAND(WSendTestVibra, (QvxHandle h, uint8_t value), send(h, request::test_
 // Only the two low bits of a count; they sit above b's bits.
 QVX_COMMAND(WClickBrennerKey, (QvxHandle h, uint8_t a, uint8_t b, uint8_t c),
             send(h, request::click_key, byte(((a & 3) << 5) | b), c))
+QVX_COMMAND(WDisplayState, (QvxHandle h, uint8_t state), send(h, request::display_state, state))
 QVX_COMMAND(WRedirectKey, (QvxHandle h), send(h, request::redirect_keypad))
 QVX_COMMAND(WRestoreKey, (QvxHandle h), send(h, request::restore_keypad))
 QVX_COMMAND(WPressKey, (QvxHandle h, uint8_t key_byte), send(h, request::press_key, key_byte))
