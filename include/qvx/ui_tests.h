@@ -174,6 +174,22 @@ typedef struct QvxDisplayPatternName {
  * Another mobile: NULL with (53, 67). The list is the library's and read-only. */
 QVX_API const QvxDisplayPatternName *QVX_CALL WGPWriteDisplayPattern(uint32_t mobile);
 
+/* ---- Light ----------------------------------------------------------------------------
+ * Failures store no pair of their own unless a function says so. */
+
+/* Poke scripts (type 0x02, 0x75; 1 when its acknowledgement came). WLightOff: 75 2E E5 DB
+ * 00. WSetLight: 75 D1 90 2F 94 2E 95 2F E4 2F E5 EF A8 E6 40 lo hi DB 00 with v = -104 ×
+ * percent / 100 truncated, low byte first; a percentage above 100: 0, nothing sent. */
+QVX_API int32_t QVX_CALL WLightOff(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSetLight(QvxHandle handle, uint8_t percent);
+/* 0x46, a, b and its echo: 1 when it came; (62, 73) not sent, (62, 74) no answer. */
+QVX_API int32_t QVX_CALL WControlLight(QvxHandle handle, uint8_t a, uint8_t b);
+/* 0x46, a, *value, c (low byte first); the answer of exactly 5 bytes with byte 1 = a gives
+ * *value = byte 2. Otherwise 0, *value unchanged. */
+QVX_API int32_t QVX_CALL WSetIllumination(QvxHandle handle, uint8_t a, uint8_t *value, uint16_t c);
+/* 0x8C, 0x01, value (low byte first) and its echo: 1 when it came. */
+QVX_API int32_t QVX_CALL WStoreAppIllumination(QvxHandle handle, uint16_t value);
+
 QVX_EXTERN_C_END
 
 #endif

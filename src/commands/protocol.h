@@ -127,6 +127,7 @@ constexpr Request slider_key_state{frame::service, 0x80};
 constexpr Request app_data_field{frame::service, 0x82};
 constexpr Request z9_keys{frame::service, 0x89};
 constexpr Request app_otp{frame::service, 0x8B};
+constexpr Request app_setting{frame::service, 0x8C};
 constexpr Request display_test{frame::service, 0x8E};
 constexpr Request board_to_board{frame::service, 0x8F};
 constexpr Request smiq_values{frame::service, 0x94};
