@@ -125,6 +125,7 @@ constexpr Request display_pattern{frame::service, 0x78};
 constexpr Request slider_key_interrupt{frame::service, 0x79};
 constexpr Request slider_key_state{frame::service, 0x80};
 constexpr Request app_data_field{frame::service, 0x82};
+constexpr Request camera{frame::service, 0x85};
 constexpr Request z9_keys{frame::service, 0x89};
 constexpr Request app_otp{frame::service, 0x8B};
 constexpr Request app_setting{frame::service, 0x8C};
