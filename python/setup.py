@@ -15,9 +15,9 @@ class BuildWithPrototypes(build_py):
     def run(self):
         super().run()
         # The generator alone: importing the package would load the library.
-        spec = importlib.util.spec_from_file_location("qvx_generate", HERE / "qvx" / "_generate.py")
-        _generate = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(_generate)
+        found = importlib.util.spec_from_file_location("qvx_generate", HERE / "qvx" / "_generate.py")
+        _generate = importlib.util.module_from_spec(found)
+        found.loader.exec_module(_generate)
 
         include_dir = pathlib.Path(os.environ.get("QVX_INCLUDE_DIR", HERE.parent / "include" / "qvx"))
         target = pathlib.Path(self.build_lib) / "qvx" / "_prototypes.py"

@@ -87,13 +87,22 @@ class Library:
 
     def __init__(self, dll: ctypes.CDLL):
         self._dll = dll
+        #: Names the headers declare that this library does not export (an older library).
+        self.missing = []
         for name, (result, params, _header, _doc) in PROTOTYPES.FUNCTIONS.items():
-            function = getattr(dll, name)
+            try:
+                function = getattr(dll, name)
+            except AttributeError:
+                self.missing.append(name)
+                continue
             function.restype = result
             function.argtypes = [ctype for _, ctype in params]
             setattr(self, name, function)
         for name, (ctype, _header) in PROTOTYPES.DATA.items():
-            setattr(self, name, ctype.in_dll(dll, name))
+            try:
+                setattr(self, name, ctype.in_dll(dll, name))
+            except ValueError:
+                self.missing.append(name)
 
     @property
     def path(self) -> str:

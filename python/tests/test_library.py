@@ -27,6 +27,7 @@ def test_every_exported_name_has_its_prototype():
     assert names, "no export lists found"
     missing = [n for n in names if not hasattr(qvx.lib, n)]
     assert missing == []
+    assert qvx.lib.missing == [], f"{qvx.lib.path} lacks what the headers declare"
     assert qvx.lib.WPeekMemory.argtypes == [ctypes.c_uint32, ctypes.c_uint32, ctypes.c_uint32,
                                             ctypes.POINTER(ctypes.c_uint8)]
     assert qvx.lib.WComOpen.restype is ctypes.c_uint32
