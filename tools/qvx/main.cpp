@@ -1,6 +1,7 @@
 // qvx: the station's command line to a phone on a serial cable, or to the simulated phone.
 #include "commands.h"
 #include "progress.h"
+#include "ui_commands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,7 +22,7 @@ int main(int argc, char **argv) {
     auto *sim_option = app.add_flag("--sim", options.sim, "the simulated phone (a sim:fast port, virtual time)");
     port_option->excludes(sim_option);
     app.add_option("--sim-profile", options.sim_profile,
-                   "starting state of the simulated phone: service (default), off, running, blank, v28")
+                   "starting state of the simulated phone: service (default), off, running, blank, v28, camera194")
         ->needs(sim_option);
     app.add_option("--baud", options.baud, "line speed (default: the stored Baudrate, or 115200)");
     app.add_option("--trace", options.trace, "write the communication trace to FILE");
@@ -175,6 +176,11 @@ int main(int argc, char **argv) {
                        [&](Context &c) { cmd_rf_txpwm(c, pwm_family, pwm_write); });
     txpwm->add_option("FAMILY", pwm_family, "generic, g74, n83 or vela")->required();
     txpwm->add_option("--write", pwm_write, "write the TX PWM set of A B first (generic, g74)")->expected(2);
+
+    add_keys_commands(app, leaf);
+    add_display_commands(app, leaf);
+    add_light_commands(app, leaf);
+    add_camera_commands(app, leaf);
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,93 @@
+#include "png_files.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace qvx_tool::png {
+namespace {
+
+uint32_t format_of(Pixels pixels) { return pixels == Pixels::gray8 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB; }
+size_t channels(Pixels pixels) { return pixels == Pixels::gray8 ? 1 : 3; }
+
+} // namespace
+
+std::optional<std::vector<uint8_t>> encode(const Image &image) {
+    if (!image.width || !image.height ||
+        image.bytes.size() != size_t{image.width} * image.height * channels(image.pixels))
+        return std::nullopt;
+    png_image info;
+    std::memset(&info, 0, sizeof info);
+    info.version = PNG_IMAGE_VERSION;
+    info.width = image.width;
+    info.height = image.height;
+    info.format = format_of(image.pixels);
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&info, nullptr, &size, 0, image.bytes.data(), 0, nullptr)) return std::nullopt;
+    std::vector<uint8_t> file(size);
+    if (!png_image_write_to_memory(&info, file.data(), &size, 0, image.bytes.data(), 0, nullptr)) return std::nullopt;
+    file.resize(size);
+    return file;
+}
+
+std::optional<Image> decode(const std::vector<uint8_t> &file, Pixels pixels) {
+    png_image info;
+    std::memset(&info, 0, sizeof info);
+    info.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&info, file.data(), file.size())) return std::nullopt;
+    info.format = format_of(pixels);
+    Image image{info.width, info.height, pixels, std::vector<uint8_t>(PNG_IMAGE_SIZE(info))};
+    if (!png_image_finish_read(&info, nullptr, image.bytes.data(), 0, nullptr)) {
+        png_image_free(&info);
+        return std::nullopt;
+    }
+    return image;
+}
+
+Image from_bitmap(uint32_t width, uint32_t height, size_t stride, const uint8_t *bits) {
+    Image image{width, height, Pixels::gray8, std::vector<uint8_t>(size_t{width} * height)};
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) {
+            const bool on = (bits[y * stride + x / 8] >> (7 - x % 8)) & 1;
+            image.bytes[y * width + x] = on ? 0 : 255;
+        }
+    return image;
+}
+
+std::vector<uint8_t> to_bitmap(const Image &gray, size_t stride) {
+    std::vector<uint8_t> bits(stride * gray.height, 0);
+    for (size_t y = 0; y < gray.height; ++y)
+        for (size_t x = 0; x < gray.width && x / 8 < stride; ++x)
+            if (gray.bytes[y * gray.width + x] < 128) bits[y * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    return bits;
+}
+
+std::optional<RawGeometry> parse_raw_geometry(const std::string &text) {
+    unsigned width = 0, height = 0;
+    char format[8] = {};
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%5ux%5u:%7[a-z0-9]%n", &width, &height, format, &used) != 3 ||
+        size_t(used) != text.size() || !width || !height)
+        return std::nullopt;
+    const std::string name = format;
+    if (name == "gray8") return RawGeometry{width, height, RawFormat::gray8};
+    if (name == "rgb565") return RawGeometry{width, height, RawFormat::rgb565};
+    return std::nullopt;
+}
+
+std::optional<Image> from_raw(const RawGeometry &geometry, const std::vector<uint8_t> &raw) {
+    if (raw.size() != geometry.bytes()) return std::nullopt;
+    if (geometry.format == RawFormat::gray8) return Image{geometry.width, geometry.height, Pixels::gray8, raw};
+    Image image{geometry.width, geometry.height, Pixels::rgb8, std::vector<uint8_t>(raw.size() / 2 * 3)};
+    for (size_t i = 0; i < raw.size() / 2; ++i) {
+        const unsigned v = raw[2 * i] | (raw[2 * i + 1] << 8);
+        const unsigned r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+        image.bytes[3 * i] = static_cast<uint8_t>((r << 3) | (r >> 2));
+        image.bytes[3 * i + 1] = static_cast<uint8_t>((g << 2) | (g >> 4));
+        image.bytes[3 * i + 2] = static_cast<uint8_t>((b << 3) | (b >> 2));
+    }
+    return image;
+}
+
+} // namespace qvx_tool::png
