@@ -148,7 +148,8 @@ int32_t get_key(QvxHandle handle, const KeyMap &map, char *key, uint32_t *state)
     const uint8_t key_byte = answer.byte(1);
     // The flag is passed on even when the code turns out unknown.
     *state = (key_byte & state_flag) ? 1 : 0;
-    return key_of(map, static_cast<uint8_t>(key_byte & ~state_flag), *key) ? 1 : 0;
+    const auto code = map.whole_byte ? key_byte : static_cast<uint8_t>(key_byte & ~state_flag);
+    return key_of(map, code, *key) ? 1 : 0;
 }
 
 // ---- Z9 key scan ----
