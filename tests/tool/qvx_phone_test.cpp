@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,13 @@ class PhoneOnPty {
     int status_ = -1;
     std::string device_;
 };
+
+TEST_F(QvxPhone, HelpIsAnAnswerNotAnError) {
+    const std::string program = std::string(QVX_BINARY_DIR) + "/tools/qvx-phone/qvx-phone";
+    const int raw = std::system((program + " --help >/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+}
 
 TEST_F(QvxPhone, BootRouteWithoutDtrThenTheStoresOverThePseudoTerminal) {
     PhoneOnPty phone("off");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -104,6 +105,13 @@ TEST_F(Tool, ExportWritesTheBlockTextFormatAndCountsTheBlocks) {
     EXPECT_EQ(text, "\n\nBLOCK_NUMBER = 5066\nBLOCK_SIZE   = 1\nBLOCK_VERSION = 0\nDATA_BYTES   = \n\n0x01 ");
 }
 
+TEST_F(Tool, VersionNamesTheToolAndTheLibrary) {
+    const ToolRun run = run_qvx({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("qvx 4.", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(", library QVX 95 Library V4."), std::string::npos) << run.out;
+}
+
 // The main job: from a switched-off phone to a verified restore and an EES record.
 TEST_F(Tool, SessionRunsFromPowerOffToAVerifiedRestore) {
     const std::string dir = scratch_file("backups");
@@ -165,31 +173,72 @@ class ToolFailure : public ToolTestWithParam<FailureCase> {};
 
 void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name << ": qvx " << joined(c.arguments); }
 
+// Stand-ins for files a case needs in its scratch directory.
+struct ScratchInput {
+    std::string token, contents; // contents "" for a folder
+};
+const ScratchInput scratch_inputs[] = {
+    {"@unparsable", "BLOCK_NUMBER = 5\nBLOCK_SIZE = 2\nDATA_BYTES = 1, 2\n"},
+    {"@malformed", "BLOCK_NUMBER = 3\nBLOCK_SIZE = 2\nBLOCK_VERSION = 2\nDATA_BYTES = 0x01 0xZZ\n"},
+    {"@short", "BLOCK_NUMBER = 3\nBLOCK_SIZE = 4\nBLOCK_VERSION = 2\nDATA_BYTES = 1 2 3\n"},
+    {"@old", "an earlier backup\n"},
+    {"@folder", ""},
+};
+
+std::string file_contents(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 TEST_P(ToolFailure, ExitsNonZeroWithTheReason) {
     const auto &c = GetParam();
+    // The tool's temporary files go to a folder of their own, which must be empty after it.
+    const std::string temporary = scratch_file("tmp");
+    std::filesystem::create_directory(temporary);
     const std::string environment =
-        c.settings.empty() ? "" : "QVX_SETTINGS=" + scratch_file("settings.reg", c.settings);
+        "TMPDIR=" + temporary + (c.settings.empty() ? "" : " QVX_SETTINGS=" + scratch_file("settings.reg", c.settings));
+    auto with_inputs = [&](std::vector<std::string> arguments) {
+        for (auto &a : arguments)
+            for (const auto &input : scratch_inputs) {
+                if (a != input.token) continue;
+                a = scratch_file(input.token.substr(1), input.contents);
+                if (input.contents.empty()) std::filesystem::create_directory(a);
+            }
+        return arguments;
+    };
     std::vector<std::string> json_arguments = {"--json"};
     json_arguments.insert(json_arguments.end(), c.arguments.begin(), c.arguments.end());
-    // "@unparsable" stands for a block file whose data list has commas in it.
-    for (auto &a : json_arguments)
-        if (a == "@unparsable") a = scratch_file("bad.txt", "BLOCK_NUMBER = 5\nBLOCK_SIZE = 2\nDATA_BYTES = 1, 2\n");
-    const ToolRun as_json = run_qvx(json_arguments, environment);
-    if (c.name == "FileDoesNotParse") {
-        EXPECT_EQ(as_json.json()["library_messages"].back(), "couldnt parse file");
-        EXPECT_EQ(as_json.json()["blocks_written"], 0);
-    }
+    const ToolRun as_json = run_qvx(with_inputs(json_arguments), environment);
     EXPECT_EQ(as_json.status, c.status) << as_json.out << as_json.err;
     const json object = as_json.json();
     EXPECT_EQ(object["ok"], false);
     expect_subset(c.failure, object["failure"]);
+    if (c.name == "FileDoesNotParse") {
+        EXPECT_EQ(object["notices"], json::array({"Zeile 3: Syntax error"}));
+        EXPECT_EQ(object["blocks_written"], 0);
+    }
+    if (c.name == "MalformedBlockFile") {
+        // "0xZZ" is a 0 and three characters the reader does not know.
+        EXPECT_EQ(object["notices"], json::array({"Line  4 : unknown char 'x'", "Line  4 : unknown char 'Z'",
+                                                  "Line  4 : unknown char 'Z'"}));
+    }
+    if (c.name == "ShortBlockFile") {
+        EXPECT_EQ(object["notices"],
+                  json::array({"Block 3 has BLOCK_SIZE 4 but 3 data bytes: the rest would be written as ff"}));
+    }
+    if (c.name == "UnknownProfile") {
+        const std::string error = object["failure"]["error"];
+        for (const char *profile : {"service", "off", "running", "blank", "dropout"})
+            EXPECT_NE(error.find(profile), std::string::npos) << error;
+    }
+    if (c.name == "ExportFails") {
+        EXPECT_EQ(file_contents(scratch_file("old")), "an earlier backup\n");
+    }
 
-    std::vector<std::string> text_arguments = c.arguments;
-    for (auto &a : text_arguments)
-        if (a == "@unparsable") a = scratch_file("bad.txt");
-    const ToolRun as_text = run_qvx(text_arguments, environment);
+    const ToolRun as_text = run_qvx(with_inputs(c.arguments), environment);
     EXPECT_EQ(as_text.status, c.status);
     EXPECT_NE(as_text.err.find(c.text_error), std::string::npos) << as_text.err;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "a temporary file is left behind";
 }
 
 const std::string missing_device_settings =
@@ -219,7 +268,42 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SessionOnARealPort", {"--port", "COM3", "session"}, missing_device_settings, 2,
                     {{"error", "the session rewrites the phone's block stores; it runs on the simulated phone only"}},
                     "qvx --sim session"},
-        FailureCase{"NoPortChosen", {"ping"}, "", 2, {{"step", "choosing the port"}}, "use --port N"},
+        FailureCase{"NoPortChosen", {"ping"}, "", 2, {{"step", "choosing the port"}}, "use --port COMn"},
+        // Each form of --port: a bare number is the 0-based index, a path and a settings value
+        // reach the library through a mapping of their own.
+        FailureCase{"PortByIndex", {"--port", "2", "ping"}, missing_device_settings, 1,
+                    {{"device", "/nonexistent/ttyQVX"}, {"port", "COM3"}}, "opening COM3 (/nonexistent/ttyQVX)"},
+        FailureCase{"PortIndexOutOfRange", {"--port", "10", "ping"}, "", 2, {{"step", "choosing the port"}},
+                    "0-based index 0-9"},
+        FailureCase{"PortByDevicePath", {"--port", "/nonexistent/ttyUSB7", "ping"}, missing_device_settings, 1,
+                    {{"device", "/nonexistent/ttyUSB7"}, {"port", "COM1"}, {"error", "Could not open serial device"}},
+                    "opening COM1 (/nonexistent/ttyUSB7) failed"},
+        FailureCase{"PortBySettingsValue", {"--port", "sim:fast:off", "ping"}, missing_device_settings, 1,
+                    {{"step", "pinging the phone"}, {"error", "No QVX header received"}}, "pinging the phone failed"},
+        FailureCase{"UnknownProfile", {"--sim", "--sim-profile", "bogus", "ping"}, "", 2,
+                    {{"step", "choosing the simulated phone"}}, "no simulated phone profile \"bogus\"; the profiles are "},
+        FailureCase{"UnknownCommand", {"--sim", "blocks", "lss", "eelite"}, "", 2,
+                    {{"error", "there is no command \"blocks lss\""}, {"hint", "did you mean \"ls\"?"}},
+                    "did you mean \"ls\"?"},
+        FailureCase{"FolderForABlockFile", {"--sim", "blocks", "import", "eelite", "@folder"}, "", 1,
+                    {{"error", "it is a folder, not a file"}}, "it is a folder, not a file"},
+        FailureCase{"FolderForAnInputFile", {"--sim", "poke", "0x100", "-i", "@folder"}, "", 1,
+                    {{"error", "it is a folder, not a file"}}, "it is a folder, not a file"},
+        FailureCase{"MissingInputFile", {"--sim", "poke", "0x100", "-i", "missing.bin"}, "", 1,
+                    {{"error", "there is no such file"}}, "there is no such file"},
+        // Written as the reader took them, but never reported as a clean success.
+        FailureCase{"MalformedBlockFile", {"--sim", "blocks", "import", "eelite", "@malformed"}, "", 3,
+                    {{"error", "the file had 3 notices; its blocks were written as the reader took them"}},
+                    "file: "},
+        FailureCase{"ShortBlockFile", {"--sim", "blocks", "import", "eelite", "@short"}, "", 3,
+                    {{"error", "the file had 1 notices; its blocks were written as the reader took them"}},
+                    "but 3 data bytes"},
+        FailureCase{"ExportFails", {"--sim", "--sim-profile", "dropout", "blocks", "export", "eelite", "@old"}, "", 1,
+                    json::object(), "exporting eelite to "},
+        FailureCase{"MissingSignatureFile", {"--sim", "bootcore", "/nonexistent.sig"}, "", 1,
+                    {{"error", "there is no such file"}}, "opening the signature file /nonexistent.sig failed"},
+        FailureCase{"UnwritableTrace", {"--sim", "--trace", "/nonexistent/dir/t.txt", "ping"}, "", 1,
+                    {{"step", "opening the trace /nonexistent/dir/t.txt"}}, "opening the trace"},
         FailureCase{"BadArgument", {"--sim", "peek", "zz", "4"}, "", 2, {{"step", "reading the arguments"}},
                     "address must be a number"}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return info.param.name; });

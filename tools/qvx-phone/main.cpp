@@ -31,11 +31,13 @@ void request_stop(int) { stop_requested = 1; }
 
 constexpr uint8_t wake_up_byte = 0x55;
 
-int usage() {
-    std::fprintf(stderr, "usage: qvx-phone --pty [--profile NAME] [--link PATH]\n"
-                         "  NAME: service (default), off, running, blank, dropout\n"
+// Asked for (--help), the usage goes to standard output with success; given by a mistake, to
+// standard error with status 2.
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr, "usage: qvx-phone --pty [--profile NAME] [--link PATH]\n"
+                         "  NAME: service (default), off, running, blank, dropout, v28\n"
                          "  PATH: a symbolic link to the device, made while serving\n");
-    return 2;
+    return asked ? 0 : 2;
 }
 
 // The PC's end of the simulated cable, fed from the pseudo-terminal.
@@ -87,6 +89,7 @@ int main(int argc, char **argv) {
     std::string profile, link;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") return usage(true);
         if (a == "--pty") pty = true;
         else if (a == "--profile" && i + 1 < argc) profile = argv[++i];
         else if (a == "--link" && i + 1 < argc) link = argv[++i];

@@ -1,15 +1,15 @@
 // The block stores (EELITE and EEFULL) and block text files.
 #include "commands.h"
 #include "progress.h"
+#include "stores/block_files/reader.h"
+#include "system.h"
+#include "temporary.h"
 #include "text.h"
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <set>
-#include <unistd.h>
 
 namespace qvx_tool {
 namespace {
@@ -72,51 +72,57 @@ class FileHandle {
     FILE *file_;
 };
 
-// The block-file reader reports on the standard streams; the tool keeps its own standard
-// output for its results, so it collects what the library says while a file is read.
-class LibraryMessages {
+// The lines a stream received while the library or its reader wrote to it.
+class CapturedLines {
   public:
-    LibraryMessages() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        if (!file_) return;
-        saved_out_ = dup(STDOUT_FILENO);
-        saved_err_ = dup(STDERR_FILENO);
-        dup2(fileno(file_), STDOUT_FILENO);
-        dup2(fileno(file_), STDERR_FILENO);
+    CapturedLines() : file_("qvx-messages", ".txt"), stream_(std::fopen(file_.path().c_str(), "w+")) {
+        if (!stream_) tool_failure("making a temporary file", "cannot open " + file_.path());
     }
-    ~LibraryMessages() { restore(); }
-    std::vector<std::string> take() {
-        restore();
+    ~CapturedLines() {
+        if (stream_) std::fclose(stream_);
+    }
+    std::FILE *stream() const { return stream_; }
+    std::vector<std::string> lines() {
+        std::fflush(stream_);
+        std::rewind(stream_);
         std::vector<std::string> lines;
-        if (!file_) return lines;
-        std::rewind(file_);
         char line[512];
-        while (std::fgets(line, sizeof line, file_)) {
+        while (std::fgets(line, sizeof line, stream_)) {
             std::string text = line;
-            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
             if (!text.empty()) lines.push_back(text);
         }
-        std::fclose(file_);
-        file_ = nullptr;
         return lines;
     }
 
   private:
-    void restore() {
-        if (saved_out_ < 0) return;
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(saved_out_, STDOUT_FILENO);
-        dup2(saved_err_, STDERR_FILENO);
-        close(saved_out_);
-        close(saved_err_);
-        saved_out_ = saved_err_ = -1;
-    }
-    FILE *file_ = nullptr;
-    int saved_out_ = -1, saved_err_ = -1;
+    TemporaryFile file_;
+    std::FILE *stream_;
 };
+
+// The file as the library's own reader sees it: its blocks, and its notices in file order
+// (the reader's messages, then a line for each block whose data falls short of its size).
+struct ReadFile {
+    bool parsed = false;
+    qvx::stores::block_files::BlockFile content;
+    std::vector<std::string> notices;
+};
+ReadFile read_with_library_reader(const std::string &path) {
+    require_regular_file(path, "the block file");
+    ReadFile result;
+    std::FILE *in = std::fopen(path.c_str(), "r");
+    if (!in) tool_failure("opening the block file " + path, "cannot open the file");
+    CapturedLines messages;
+    result.parsed = qvx::stores::block_files::read_block_file(in, result.content, {messages.stream(), messages.stream()});
+    std::fclose(in);
+    result.notices = messages.lines();
+    for (const auto &b : result.content.blocks)
+        if (result.parsed && b.data_given < b.size)
+            result.notices.push_back("Block " + std::to_string(b.id) + " has BLOCK_SIZE " + std::to_string(b.size) +
+                                     " but " + std::to_string(b.data_given) +
+                                     " data bytes: the rest would be written as ff");
+    return result;
+}
 
 json block_json(const BlockInfo &b) { return {{"id", b.id}, {"size", b.size}, {"version", b.version}}; }
 
@@ -144,7 +150,7 @@ std::vector<BlockInfo> list_blocks(Context &c, Store store) {
     const uint16_t highest = highest_block_id(c, store);
     std::vector<BlockInfo> blocks;
     if (highest < s.first_id) return blocks;
-    Progress bar(std::string("listing ") + s.name, highest - s.first_id + 1u, "ids");
+    Progress bar(std::string("listing ") + s.name, highest - s.first_id + 1u, "ids", c.wire_clock());
     for (uint32_t id = s.first_id; id <= highest; ++id) {
         BlockInfo b;
         b.id = static_cast<uint16_t>(id);
@@ -175,31 +181,48 @@ void write_block(Context &c, Store store, uint16_t id, uint8_t version, const st
 std::vector<uint16_t> export_blocks(Context &c, Store store, const std::string &file) {
     const auto &s = calls(store);
     const uint16_t highest = highest_block_id(c, store);
-    FileHandle out(file, "w");
-    Progress bar(std::string("exporting ") + s.name, highest >= s.first_id ? highest - s.first_id + 1u : 0u, "ids");
-    BlockRun run{&bar, {}, false};
-    current_run = &run;
-    const int32_t ok = s.to_file(c.handle(), out.get(), on_block_written);
-    current_run = nullptr;
-    bar.finish();
-    if (!out.close()) tool_failure("closing " + file, "the file did not take the text");
+    // The backup goes to a file of its own beside the target, renamed over it only once every
+    // block is in: a failed export leaves no file, or the old one as it was.
+    TemporaryFile partial(".qvx-export", ".txt", file);
+    int32_t ok = 0;
+    BlockRun run;
+    {
+        FileHandle out(partial.path(), "w");
+        Progress bar(std::string("exporting ") + s.name, highest >= s.first_id ? highest - s.first_id + 1u : 0u,
+                     "ids", c.wire_clock());
+        run = BlockRun{&bar, {}, false};
+        current_run = &run;
+        ok = s.to_file(c.handle(), out.get(), on_block_written);
+        current_run = nullptr;
+        bar.note(std::to_string(run.written.size()) + " blocks");
+        bar.finish();
+        if (!out.close()) tool_failure("writing " + file, "the file did not take the text");
+    }
     if (!ok) store_failure(std::string("exporting ") + s.name + " to " + file);
+    partial.commit(file);
     return run.written;
 }
 
 ImportResult import_blocks(Context &c, Store store, const std::string &file) {
     const auto &s = calls(store);
     ImportResult result;
-    result.in_file = block_numbers_in_file(file);
+    const ReadFile read = read_with_library_reader(file);
+    result.notices = read.notices;
+    for (const auto &b : read.content.blocks) result.in_file.push_back(b.id);
+    if (!read.parsed) {
+        result.parsed = false;
+        return result; // nothing of a file that does not parse goes to the phone
+    }
     FileHandle in(file, "r");
-    Progress bar(std::string("importing ") + s.name, result.in_file.size(), "blocks");
+    Progress bar(std::string("importing ") + s.name, result.in_file.size(), "blocks", c.wire_clock());
     BlockRun run{&bar, {}, true};
     current_run = &run;
     int32_t ok = 0;
     {
-        LibraryMessages messages;
+        // The library's restore reads the file again and says the same; the tool has it already.
+        CapturedLines repeated;
+        system::StreamRedirect out(1, repeated.stream()), err(2, repeated.stream());
         ok = s.from_file(c.handle(), in.get(), on_block_written);
-        result.messages = messages.take();
     }
     current_run = nullptr;
     bar.update(run.written.size());
@@ -225,30 +248,6 @@ std::string block_text(uint16_t id, uint8_t version, const std::vector<uint8_t> 
     return text;
 }
 
-std::vector<uint16_t> block_numbers_in_file(const std::string &file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::vector<uint16_t> ids;
-    static const std::string keyword = "BLOCK_NUMBER";
-    for (size_t at = text.find(keyword); at != std::string::npos; at = text.find(keyword, at + 1)) {
-        size_t i = at + keyword.size();
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
-        if (i >= text.size() || text[i] != '=') continue;
-        ++i;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
-        // The three spellings of a number in these files: decimal, 0x hex and % binary.
-        int base = 10;
-        if (text.compare(i, 2, "0x") == 0) base = 16, i += 2;
-        else if (i < text.size() && text[i] == '%') base = 2, ++i;
-        size_t end = i;
-        while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
-        if (end == i) continue;
-        const unsigned long value = std::strtoul(text.substr(i, end - i).c_str(), nullptr, base);
-        ids.push_back(static_cast<uint16_t>(value));
-    }
-    return ids;
-}
-
 // ---- Commands ---------------------------------------------------------------------------
 
 void cmd_blocks_export(Context &c, Store store, const std::string &file) {
@@ -259,6 +258,20 @@ void cmd_blocks_export(Context &c, Store store, const std::string &file) {
     c.report.object()["ids"] = written;
 }
 
+void report_notices(Report &report, const std::vector<std::string> &notices) {
+    // Bounded: a file of garbage gives a notice a character.
+    constexpr size_t shown = 100;
+    json list = json::array();
+    for (size_t i = 0; i < notices.size() && i < shown; ++i) {
+        list.push_back(notices[i]);
+        if (!report.json_output()) std::cerr << "file: " << notices[i] << '\n';
+    }
+    report.object()["notices"] = list;
+    const size_t rest = notices.size() > shown ? notices.size() - shown : 0;
+    report.object()["notices_not_shown"] = rest;
+    if (rest && !report.json_output()) std::cerr << "file: ... and " << rest << " more notices\n";
+}
+
 void cmd_blocks_import(Context &c, Store store, const std::string &file) {
     const ImportResult result = import_blocks(c, store, file);
     auto &o = c.report.object();
@@ -267,26 +280,29 @@ void cmd_blocks_import(Context &c, Store store, const std::string &file) {
     o["blocks_written"] = result.written.size();
     o["ids"] = result.written;
     o["not_written"] = result.not_written;
-    o["library_messages"] = result.messages;
+    report_notices(c.report, result.notices);
+    const std::string step = std::string("importing ") + file + " into " + store_name(store);
+    if (!result.parsed) tool_failure(step, "the file does not parse (nothing was written)");
     c.report.say("blocks written: " + std::to_string(result.written.size()) + " of " +
                  std::to_string(result.in_file.size()));
-    if (!c.report.json_output())
-        for (const auto &m : result.messages) std::cerr << "library: " << m << '\n';
     if (!result.not_written.empty()) {
         std::string ids;
         for (uint16_t id : result.not_written) ids += (ids.empty() ? "" : " ") + std::to_string(id);
         c.report.say("not written: " + ids);
     }
-    if (result.ok) return;
-    const std::string step = std::string("importing ") + file + " into " + store_name(store);
-    if (result.written.empty() && !result.parsed())
-        tool_failure(step, "the file does not parse (nothing was written)");
-    try {
-        library_failure(step);
-    } catch (Failure &f) {
-        f.detail["not_written"] = result.not_written;
-        throw;
+    if (!result.ok) {
+        try {
+            library_failure(step);
+        } catch (Failure &f) {
+            f.detail["not_written"] = result.not_written;
+            throw;
+        }
     }
+    if (!result.notices.empty())
+        throw Failure(step, {{"step", step},
+                             {"error", "the file had " + std::to_string(result.notices.size()) +
+                                           " notices; its blocks were written as the reader took them"}},
+                      notices_exit_status);
 }
 
 void cmd_blocks_ls(Context &c, Store store) {

@@ -17,12 +17,25 @@ std::string text_of(const char *p) { return p ? p : ""; }
 
 } // namespace
 
+const PortChoice &Context::choice() {
+    if (!choice_) choice_ = choose_port(options);
+    return *choice_;
+}
+
 Port &Context::port() {
     if (!port_) {
-        const PortChoice choice = choose_port(options);
-        port_ = std::make_unique<Port>(choice, options.trace);
+        // A simulated port keeps a trace of its own when none is asked for: its time stamps
+        // are the virtual clock the progress rates are measured on.
+        const std::string trace = options.trace.empty() && choice().simulated ? "-" : options.trace;
+        port_ = std::make_unique<Port>(choice(), trace);
     }
     return *port_;
+}
+
+std::function<std::optional<int64_t>()> Context::wire_clock() {
+    Port *open = &port();
+    if (!open->choice().simulated) return {};
+    return [open] { return open->traced_ms(); };
 }
 
 uint64_t number_argument(const std::string &what, const std::string &text, uint64_t max) {
@@ -35,43 +48,16 @@ uint64_t number_argument(const std::string &what, const std::string &text, uint6
 
 std::vector<uint8_t> bytes_argument(const std::string &hex, const std::string &in_file) {
     if (!in_file.empty()) {
+        require_regular_file(in_file, "the input file");
         auto bytes = read_file(in_file);
-        if (!bytes) tool_failure("reading " + in_file, "cannot read the file", 2);
+        if (!bytes) tool_failure("reading " + in_file, "cannot read the file");
         if (bytes->empty()) tool_failure("reading " + in_file, "the file is empty: nothing to write", 2);
         return *bytes;
     }
+    if (hex.empty()) tool_failure("reading the arguments", "give the bytes as HEX or with --input FILE", 2);
     auto bytes = parse_hex(hex);
     if (!bytes || bytes->empty()) tool_failure("reading the arguments", "expected hex bytes such as \"01 02 ff\", not \"" + hex + "\"", 2);
     return *bytes;
-}
-
-void cmd_ports(Context &c) {
-    const auto mappings = port_mappings();
-    int32_t stored_index = -1;
-    uint32_t stored_baud = 0;
-    const bool stored = WComReadRegistry(&stored_index, &stored_baud) != 0;
-    c.report.fact("settings", settings_path(), "settings file");
-    json ports = json::array();
-    for (int32_t i = 0; i < 10; ++i) {
-        const std::string name = port_name(i);
-        const auto it = mappings.find(name);
-        const std::string where = it != mappings.end() ? it->second : "/dev/ttyS" + std::to_string(i);
-        const bool simulated = where == "sim" || where.rfind("sim:", 0) == 0;
-        ports.push_back({{"index", i}, {"name", name}, {"device", where}, {"mapped", it != mappings.end()},
-                         {"simulated", simulated}, {"stored", stored && stored_index == i}});
-        char line[160];
-        std::snprintf(line, sizeof line, "%d  %-5s  %s%s%s", i, name.c_str(), where.c_str(),
-                      it != mappings.end() ? "" : "  (default)", stored && stored_index == i ? "  <- ComPort" : "");
-        c.report.data(line);
-    }
-    c.report.object()["ports"] = ports;
-    if (stored) {
-        c.report.object()["stored"] = {{"index", stored_index}, {"baud", stored_baud}};
-        c.report.say("stored: " + port_name(stored_index) + " at " + std::to_string(stored_baud) + " baud");
-    } else {
-        c.report.object()["stored"] = nullptr;
-        c.report.say("no port stored (ComPort, Baudrate)");
-    }
 }
 
 void cmd_ping(Context &c) {
@@ -136,7 +122,7 @@ void cmd_peek(Context &c, const std::string &address_text, const std::string &le
     if (length == 0 || uint64_t(address) + length > 0x100000000ull)
         tool_failure("reading the arguments", "the range must hold at least one byte and end by 0xFFFFFFFF", 2);
     std::vector<uint8_t> bytes(length);
-    Progress bar("peek", length, "B");
+    Progress bar("peek", length, "B", c.wire_clock());
     for (uint32_t done = 0; done < length;) {
         const uint32_t n = std::min(memory_slice, length - done);
         if (!WPeekMemory(c.handle(), address + done, address + done + n, bytes.data() + done)) {
@@ -164,7 +150,7 @@ void cmd_poke(Context &c, const std::string &address_text, const std::string &he
     if (uint64_t(address) + bytes.size() > 0x100000000ull)
         tool_failure("reading the arguments", "the range must end by 0xFFFFFFFF", 2);
     const auto length = static_cast<uint32_t>(bytes.size());
-    Progress bar("poke", length, "B");
+    Progress bar("poke", length, "B", c.wire_clock());
     for (uint32_t done = 0; done < length;) {
         const uint32_t n = std::min(memory_slice, length - done);
         if (!WPokeMemory(c.handle(), address + done, address + done + n, bytes.data() + done)) {
@@ -349,7 +335,36 @@ void cmd_at(Context &c, const std::string &command, bool plain, bool tunnelled) 
 
 // ---- Boot core and line speed ---------------------------------------------------------------
 
+namespace {
+// What CheckBootcoreStatus's failure code (its second word) says went wrong.
+const char *bootcore_failure_text(uint32_t code) {
+    static const char *const texts[] = {
+        "",
+        "the phone did not acknowledge the trigger",
+        "the boot core gave an unknown answer to its first parameter",
+        "the boot core did not answer a parameter",
+        "the port's line speed could not be read",
+        "the boot core refused the line speed",
+        "the boot core gave an unknown answer to the line speed",
+        "the boot core did not confirm the line speed",
+        "",
+        "the signature file does not open",
+        "the signature file has no signature marker",
+        "the signature file's boot parameters do not read",
+        "the boot core did not take the boot parameters",
+        "the signature file has no hash area",
+        "the boot core did not take the hash area",
+        "the boot core's signature reply is missing or short",
+        "the boot core's signature is not in the file",
+    };
+    return code < std::size(texts) && *texts[code] ? texts[code] : "unknown failure";
+}
+} // namespace
+
 void cmd_bootcore(Context &c, const std::string &signature_file) {
+    // The file is checked before the phone hears anything: its failure would otherwise come
+    // only after the trigger and the boot parameters.
+    require_regular_file(signature_file, "the signature file");
     uint32_t status[4] = {};
     CheckBootcoreStatus(c.handle(), signature_file.c_str(), status);
     static const char *const first_answers[] = {"none", "0xA5", "accepted", "refused"};
@@ -360,7 +375,8 @@ void cmd_bootcore(Context &c, const std::string &signature_file) {
     c.report.fact("signature_found", status[3] == 1, "signature in file", status[3] == 1 ? "found" : "not found");
     if (status[1] != 0) {
         Failure f("checking the boot core", {{"step", "checking the boot core"},
-                                             {"error", "failure code " + std::to_string(status[1])}});
+                                             {"error", std::string(bootcore_failure_text(status[1])) +
+                                                           " (failure code " + std::to_string(status[1]) + ")"}});
         throw f;
     }
     if (status[3] != 1)

@@ -5,6 +5,8 @@
 #include "report.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,13 +17,18 @@ namespace qvx_tool {
 class Context {
   public:
     Context(const GlobalOptions &options, Report &report) : options(options), report(report) {}
+    // The port the options name, chosen once (a settings value gets its temporary file here).
+    const PortChoice &choice();
     Port &port();
     QvxHandle handle() { return port().handle(); }
+    // The port's own clock for progress rates (virtual time on a simulated port), once open.
+    std::function<std::optional<int64_t>()> wire_clock();
 
     const GlobalOptions &options;
     Report &report;
 
   private:
+    std::optional<PortChoice> choice_;
     std::unique_ptr<Port> port_;
 };
 
@@ -29,7 +36,12 @@ class Context {
 enum class Store { eelite, eefull };
 Store parse_store(const std::string &name);
 
-void cmd_ports(Context &c);
+void cmd_ports(Context &c, bool scan);
+struct ConfigArguments {
+    std::string port, baud;
+    std::vector<std::string> mappings; // "COM3=/dev/ttyUSB0"
+};
+void cmd_config(Context &c, const ConfigArguments &arguments);
 void cmd_ping(Context &c);
 void cmd_info(Context &c);
 void cmd_peek(Context &c, const std::string &address, const std::string &length, const std::string &out_file);
@@ -83,23 +95,18 @@ void ees_open(Context &c);
 
 struct ImportResult {
     bool ok = false;
-    std::vector<uint16_t> in_file;     // BLOCK_NUMBER entries of the file, in order
+    bool parsed = true;
+    std::vector<uint16_t> in_file;     // the blocks of the file as the library's reader took them
     std::vector<uint16_t> written;     // as the progress callback reported them
     std::vector<uint16_t> not_written; // blocks of the file that were not written
-    std::vector<std::string> messages; // what the library's reader printed
-    bool parsed() const {
-        for (const auto &m : messages)
-            if (m.find("couldnt parse file") != std::string::npos) return false;
-        return true;
-    }
+    std::vector<std::string> notices;  // what the reader said about the file
 };
+// The exit status of a command that did its work over a file with notices.
+constexpr int notices_exit_status = 3;
 // Writes a block text file's blocks into the store (the library's restore).
 ImportResult import_blocks(Context &c, Store store, const std::string &file);
 
 // One block in the block text format, as the library's export writes it.
 std::string block_text(uint16_t id, uint8_t version, const std::vector<uint8_t> &bytes);
-// The BLOCK_NUMBER entries of a block text file, in file order (the C API has no call that
-// lists them).
-std::vector<uint16_t> block_numbers_in_file(const std::string &file);
 
 } // namespace qvx_tool

@@ -1,10 +1,13 @@
 // qvx: the station's command line to a phone on a serial cable, or to the simulated phone.
+#include "command_line.h"
 #include "commands.h"
 #include "progress.h"
+#include "sim_profiles.h"
 #include "ui_commands.h"
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -13,16 +16,24 @@ using namespace qvx_tool;
 
 int main(int argc, char **argv) {
     GlobalOptions options;
+    std::string profiles;
+    for (const char *profile : sim_profile_names) profiles += std::string(profiles.empty() ? "" : ", ") + profile;
     CLI::App app{"qvx: service a GSM phone on a serial cable through the qvx library.\n"
-                 "Choose the port with --port N (0-9, COM1-COM10) or --sim for the simulated phone;\n"
-                 "without either the stored ComPort and Baudrate are used."};
+                 "Choose the port with --port (COM1-COM10, a device path such as /dev/ttyUSB0, or a\n"
+                 "settings value such as sim:fast:off) or --sim for the simulated phone; without either\n"
+                 "the stored ComPort and Baudrate are used (qvx config shows and sets them)."};
+    app.footer("Exit status: 0 done; 1 a step failed; 2 the command line or the port choice is wrong;\n"
+               "3 done, but the block file read had notices (shown, and listed under --json).");
     app.require_subcommand(1);
     app.fallthrough();
-    auto *port_option = app.add_option("--port", options.port, "port index 0-9, or COM1-COM10");
+    app.set_version_flag("--version", [] { return tool_version_text(); });
+    auto *port_option = app.add_option("--port", options.port,
+                                       "COM1-COM10, a device path, or a settings value (sim:fast, sim:fast:PROFILE, "
+                                       "...); a bare number 0-9 is the 0-based index (0 is COM1)");
     auto *sim_option = app.add_flag("--sim", options.sim, "the simulated phone (a sim:fast port, virtual time)");
     port_option->excludes(sim_option);
     app.add_option("--sim-profile", options.sim_profile,
-                   "starting state of the simulated phone: service (default), off, running, blank, v28, camera194")
+                   "starting state of the simulated phone: " + profiles + " (default: service)")
         ->needs(sim_option);
     app.add_option("--baud", options.baud, "line speed (default: the stored Baudrate, or 115200)");
     app.add_option("--trace", options.trace, "write the communication trace to FILE");
@@ -42,7 +53,17 @@ int main(int argc, char **argv) {
         return sub;
     };
 
-    leaf(&app, "ports", "ports", "the configured ports and where they point", cmd_ports);
+    bool scan = false;
+    auto *ports = leaf(&app, "ports", "ports", "the port names COM1-COM10 and what each opens",
+                       [&](Context &c) { cmd_ports(c, scan); });
+    ports->add_flag("--scan", scan, "also list the serial devices present on this computer");
+    ConfigArguments config_arguments;
+    auto *config = leaf(&app, "config", "config",
+                        "show the settings store (stored ComPort and Baudrate, port mappings), or set them",
+                        [&](Context &c) { cmd_config(c, config_arguments); });
+    config->add_option("--store-port", config_arguments.port, "store ComPort (COM1-COM10)");
+    config->add_option("--store-baud", config_arguments.baud, "store Baudrate");
+    config->add_option("--map", config_arguments.mappings, "map a port name to a device or settings value: COM3=/dev/ttyUSB0");
     leaf(&app, "ping", "ping", "ask the phone whether it answers QVX", cmd_ping);
     leaf(&app, "info", "info", "what the library can tell about itself and the phone", cmd_info);
 
@@ -60,7 +81,6 @@ int main(int argc, char **argv) {
     auto *poke_hex = poke->add_option("HEX", hex, "bytes, such as \"01 02 ff\"");
     auto *poke_file = poke->add_option("-i,--input", file, "take the bytes from FILE");
     poke_hex->excludes(poke_file);
-    poke->require_option(2);
 
     CLI::App *blocks = app.add_subcommand("blocks", "the phone's block stores eelite and eefull");
     blocks->require_subcommand(1);
@@ -108,7 +128,6 @@ int main(int argc, char **argv) {
     auto *e_hex = e_put->add_option("HEX", hex, "the block's bytes");
     auto *e_file = e_put->add_option("-i,--input", file, "take the bytes from FILE");
     e_hex->excludes(e_file);
-    e_put->require_option(2);
     auto *e_rm = leaf(ees, "rm", "ees rm", "delete a block", [&](Context &c) { cmd_ees_rm(c, block); });
     e_rm->add_option("BLOCK", block, "logical block 0-99")->required();
 
@@ -185,8 +204,7 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        const int status = app.exit(e);
-        return status == 0 ? 0 : 2;
+        return usage_error(app, e, argc, argv);
     }
 
     // The session starts from a switched-off phone unless a profile says otherwise, and
@@ -200,12 +218,14 @@ int main(int argc, char **argv) {
     Report report(name, options.json, options.quiet);
     Progress::enable(!options.quiet);
     try {
-        std::optional<SimulatedPortSettings> simulated;
-        if (options.sim) simulated.emplace(options.sim_profile);
         Context context(options, report);
         action(context);
     } catch (const Failure &failure) {
         return report.fail(failure);
+    } catch (const std::exception &e) {
+        // Whatever the runtime throws (a stream, a file system call, memory) is a failure
+        // with its cause, never an abort.
+        return report.fail(Failure(name, {{"step", name}, {"error", e.what()}}));
     }
     return report.succeed();
 }

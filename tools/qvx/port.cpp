@@ -1,147 +1,208 @@
 #include "port.h"
 
+#include "platform/settings_file.h"
 #include "report.h"
+#include "sim_profiles.h"
+#include "system.h"
 #include "text.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <unistd.h>
+#include <iterator>
 
 namespace qvx_tool {
+namespace settings_file = qvx::platform::settings_file;
+namespace settings = qvx::platform::settings;
 namespace {
 
-std::string lower(std::string s) {
-    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+constexpr const char *ports_key = "QVX_Library\\Ports";
+
+bool same_text(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string upper(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-// A quoted string of the settings file at text[i] ('"'), with \\ and \" escapes.
-std::optional<std::string> quoted(const std::string &text, size_t &i) {
-    if (i >= text.size() || text[i] != '"') return std::nullopt;
-    std::string out;
-    for (++i; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            out += text[++i];
-        } else if (text[i] == '"') {
-            ++i;
-            return out;
-        } else {
-            out += text[i];
-        }
-    }
-    return std::nullopt;
+std::optional<std::string> file_text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::string temporary_path(const std::string &stem, const std::string &suffix) {
-    const char *dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/" + stem + "-XXXXXX" + suffix;
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkstemps(buffer.data(), static_cast<int>(suffix.size()));
-    if (fd < 0) tool_failure("making a temporary file", "cannot create " + pattern);
-    close(fd);
-    return buffer.data();
+// "COM1".."COM10" -> 0..9.
+std::optional<int32_t> com_index(const std::string &text) {
+    const std::string name = upper(text);
+    if (name.rfind("COM", 0) != 0) return std::nullopt;
+    const auto n = parse_number(name.substr(3));
+    if (!n || *n < 1 || *n > 10 || name.size() > 5) return std::nullopt;
+    return static_cast<int32_t>(*n - 1);
+}
+
+// A settings file for the tool's run: the user's settings (their lines that parse, which is
+// what the library reads of them) and the one mapping of `name` to `value`.
+std::shared_ptr<TemporaryFile> settings_with_mapping(const SettingsStore &store, const std::string &name,
+                                                     const std::string &value) {
+    const std::string step = "preparing the port " + value;
+    std::string copied;
+    int32_t stored_index = 0;
+    uint32_t stored_baud = 0, card = 0;
+    const bool stored = !store.is_file && WComReadRegistryEx(&stored_index, &stored_baud, &card);
+    if (store.is_file) {
+        if (store.unreadable) tool_failure(step, "the settings file " + store.path + " cannot be read");
+        if (const auto text = file_text(store.path)) {
+            for (const auto &line : settings_file::parse(*text))
+                if (line.kind != settings_file::Line::bad_line) copied += line.text + "\n";
+        }
+    }
+    auto file = std::make_shared<TemporaryFile>("qvx-port", ".reg");
+    {
+        std::ofstream out(file->path(), std::ios::binary);
+        out << (copied.empty() ? "Windows Registry Editor Version 5.00\n\n"
+                                 "; written by qvx for one run, removed when it ends\n"
+                               : copied);
+        out.close();
+        if (!out) tool_failure(step, "cannot write " + file->path());
+    }
+    settings::Value mapping;
+    mapping.kind = settings::Kind::string;
+    mapping.text = value;
+    if (!settings_file::write(file->path(), ports_key, name, mapping))
+        tool_failure(step, "cannot write the mapping into " + file->path());
+    system::set_environment("QVX_SETTINGS", file->path());
+    // From the registry, the stored values come over through the library's own writer.
+    if (stored) WComWriteRegistryEx(stored_index, stored_baud, card);
+    return file;
+}
+
+// A simulated phone's value names one of the profiles the phone knows.
+void check_simulated_value(const std::string &value) {
+    std::string profile = value.size() > 4 ? value.substr(4) : "";
+    if (profile == "fast") profile.clear();
+    else if (profile.rfind("fast:", 0) == 0) profile = profile.substr(5);
+    if (profile.empty()) return;
+    std::string names;
+    for (const char *name : sim_profile_names) {
+        if (profile == name) return;
+        names += std::string(names.empty() ? "" : ", ") + name;
+    }
+    tool_failure("choosing the simulated phone",
+                 "no simulated phone profile \"" + profile + "\"; the profiles are " + names, 2);
 }
 
 } // namespace
 
-std::string settings_path() {
-    if (const char *p = std::getenv("QVX_SETTINGS"); p && *p) return p;
-    if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/qvx/settings.reg";
-    if (const char *h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/qvx/settings.reg";
-    return {};
-}
-
-std::map<std::string, std::string> port_mappings() {
-    std::map<std::string, std::string> mappings;
-    std::ifstream in(settings_path());
-    std::string line;
-    bool in_ports = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '[') {
-            in_ports = lower(line) == "[qvx_library\\ports]";
-            continue;
+SettingsStore settings_store() {
+    SettingsStore store;
+#if defined(_WIN32)
+    store.is_file = settings_file::override_path().has_value();
+#endif
+    if (!store.is_file) return store;
+    store.path = settings_file::default_path();
+    store.unreadable = settings_file::file_state(store.path) == settings_file::FileState::unreadable;
+    const auto text = file_text(store.path);
+    if (!text) return store;
+    const auto lines = settings_file::parse(*text);
+    std::string section;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto &line = lines[i];
+        if (line.kind == settings_file::Line::bad_line && !store.first_bad_line)
+            store.first_bad_line = static_cast<int>(i + 1);
+        if (line.kind == settings_file::Line::section_line) section = line.section;
+        if (line.kind == settings_file::Line::value_line && same_text(section, ports_key) &&
+            line.value.kind == settings::Kind::string) {
+            const auto index = com_index(line.name);
+            store.mappings[index ? port_name(*index) : line.name] = line.value.text;
         }
-        if (!in_ports) continue;
-        size_t i = 0;
-        auto name = quoted(line, i);
-        if (!name || i >= line.size() || line[i] != '=') continue;
-        ++i;
-        auto value = quoted(line, i);
-        if (!value || i != line.size()) continue;
-        std::string key = name->size() > 3 ? "COM" + name->substr(3) : *name;
-        for (size_t k = 0; k < 3 && k < key.size(); ++k) key[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[k])));
-        mappings[key] = *value;
     }
-    return mappings;
+    return store;
 }
-
-SimulatedPortSettings::SimulatedPortSettings(const std::string &profile) {
-    path_ = temporary_path("qvx-sim", ".reg");
-    std::ofstream out(path_);
-    out << "Windows Registry Editor Version 5.00\n\n"
-        << "; written by qvx --sim, removed when it ends\n"
-        << "[QVX_Library]\n\"ComPort\"=hex:01\n\"Baudrate\"=dword:0001c200\n"
-        // A serial card that takes the speeds above 115200, so that `speed` can use them.
-        << "\"SerialCard\"=dword:00000002\n\n"
-        << "[QVX_Library\\Ports]\n\"COM1\"=\"sim:fast" << (profile.empty() ? "" : ":" + profile)
-        << "\"\n";
-    out.close();
-    if (!out) tool_failure("writing the simulated port's settings", "cannot write " + path_);
-    setenv("QVX_SETTINGS", path_.c_str(), 1);
-}
-
-SimulatedPortSettings::~SimulatedPortSettings() { std::remove(path_.c_str()); }
 
 std::string port_name(int32_t index) { return "COM" + std::to_string(index + 1); }
 
+std::string default_device(int32_t index) {
+#if defined(_WIN32)
+    return "\\\\.\\" + port_name(index);
+#else
+    return "/dev/ttyS" + std::to_string(index);
+#endif
+}
+
+bool is_simulated(const std::string &where) { return where == "sim" || where.rfind("sim:", 0) == 0; }
+
 PortChoice choose_port(const GlobalOptions &options) {
     PortChoice choice;
+    const SettingsStore store = settings_store();
+    std::optional<std::string> value; // a mapping the tool adds for this run
     if (options.sim) {
-        choice.index = 0;
+        value = "sim:fast" + (options.sim_profile.empty() ? "" : ":" + options.sim_profile);
     } else if (!options.port.empty()) {
-        const std::string upper_name = [&] {
-            std::string s = options.port;
-            for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            return s;
-        }();
-        std::optional<uint64_t> n;
-        if (upper_name.rfind("COM", 0) == 0) {
-            n = parse_number(upper_name.substr(3));
-            if (n && (*n < 1 || *n > 10)) n.reset();
-            if (n) *n -= 1;
+        if (const auto index = com_index(options.port)) {
+            choice.index = *index;
+        } else if (const auto n = parse_number(options.port)) {
+            if (*n > 9)
+                tool_failure("choosing the port",
+                             "a bare --port number is the 0-based index 0-9 (0 is COM1), not " + options.port, 2);
+            choice.index = static_cast<int32_t>(*n);
         } else {
-            n = parse_number(upper_name);
-            if (n && *n > 9) n.reset();
+            value = options.port;
         }
-        if (!n) tool_failure("choosing the port", "--port takes 0-9 or COM1-COM10, not \"" + options.port + "\"", 2);
-        choice.index = static_cast<int32_t>(*n);
     } else {
         int32_t index = 0;
         uint32_t speed = 0;
         if (!WComReadRegistry(&index, &speed) || index < 0 || index > 9) {
-            Failure f("choosing the port",
-                      {{"step", "choosing the port"},
-                       {"error", "no port given and none stored in " + settings_path()},
-                       {"hint", "use --port N (0-9 or COM1-COM10), or --sim for the simulated phone"}},
-                      2);
-            throw f;
+            throw Failure("choosing the port",
+                          {{"step", "choosing the port"},
+                           {"error", "no port given and none stored in " +
+                                         (store.is_file ? store.path : std::string("the registry"))},
+                           {"hint", "use --port COMn, a device path or a settings value such as sim:fast, "
+                                    "or --sim for the simulated phone"}},
+                          2);
         }
         choice.index = index;
         if (options.baud == 0) choice.baud = speed;
     }
+    if (value) {
+        if (is_simulated(*value)) check_simulated_value(*value);
+        // The first port name the user's settings leave free, so their mappings stay as they are.
+        choice.index = 0;
+        for (int32_t i = 0; i < 10; ++i)
+            if (!store.mappings.count(port_name(i))) {
+                choice.index = i;
+                break;
+            }
+        choice.settings = settings_with_mapping(store, port_name(choice.index), *value);
+        choice.where = *value;
+    } else {
+        const auto it = store.mappings.find(port_name(choice.index));
+        choice.where = it != store.mappings.end() ? it->second : default_device(choice.index);
+    }
     if (options.baud != 0) choice.baud = options.baud;
-    const auto mappings = port_mappings();
-    const auto it = mappings.find(port_name(choice.index));
-    choice.where = it != mappings.end() ? it->second : "/dev/ttyS" + std::to_string(choice.index);
-    choice.simulated = choice.where == "sim" || choice.where.rfind("sim:", 0) == 0;
+    choice.simulated = is_simulated(choice.where);
     return choice;
 }
 
 Port::Port(const PortChoice &choice, const std::string &trace_file) : choice_(choice) {
+    trace_file_ = trace_file;
+    if (trace_file_ == "-") {
+        // The caller wants the port's clock but no trace of its own.
+        temporary_trace_ = std::make_unique<TemporaryFile>("qvx-trace", ".txt");
+        trace_file_ = temporary_trace_->path();
+    } else if (!trace_file_.empty()) {
+        // Checked before the port opens: the library's own failure would not say it was the file.
+        std::FILE *f = std::fopen(trace_file_.c_str(), "a");
+        if (!f) tool_failure("opening the trace " + trace_file_, std::strerror(errno));
+        std::fclose(f);
+    }
     handle_ = WComOpen(choice.index, choice.baud);
     if (handle_ == QVX_INVALID_HANDLE) {
         try {
@@ -152,25 +213,22 @@ Port::Port(const PortChoice &choice, const std::string &trace_file) : choice_(ch
             throw;
         }
     }
-    trace_file_ = trace_file;
-    if (trace_file_.empty()) return;
-    if (trace_file_ == "-") {
-        // The caller wants the port's clock but no trace of its own.
-        trace_file_ = temporary_path("qvx-trace", ".txt");
-        trace_is_temporary_ = true;
-    }
-    if (!WComStartDebugging(handle_, trace_file_.c_str())) library_failure("starting the trace " + trace_file_);
+    if (!trace_file_.empty() && !WComStartDebugging(handle_, trace_file_.c_str()))
+        library_failure("starting the trace " + trace_file_);
 }
 
 Port::~Port() {
     if (!trace_file_.empty()) WComStopDebugging(handle_);
-    if (trace_is_temporary_) std::remove(trace_file_.c_str());
     if (handle_ != QVX_INVALID_HANDLE) WComClose(handle_);
 }
 
 std::optional<int64_t> Port::traced_ms() const {
     if (trace_file_.empty()) return std::nullopt;
     std::ifstream in(trace_file_, std::ios::binary);
+    // The latest stamp is near the end: a bar asks often, and the trace grows.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(size > 4096 ? size - 4096 : 0);
     std::string line;
     std::optional<int64_t> last;
     while (std::getline(in, line)) {

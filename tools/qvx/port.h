@@ -2,16 +2,18 @@
 #pragma once
 
 #include "qvx/qvx.h"
+#include "temporary.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace qvx_tool {
 
 struct GlobalOptions {
-    std::string port;        // "0"-"9" or "COM1"-"COM10"; empty: not given
+    std::string port;        // COM1-COM10, a bare 0-based index, a device path or a settings value
     bool sim = false;        // the simulated phone through a "sim:fast" port
     std::string sim_profile; // its starting state; empty: the tool's choice
     uint32_t baud = 0;       // 0: the stored "Baudrate", else 115200
@@ -20,33 +22,34 @@ struct GlobalOptions {
     bool quiet = false;
 };
 
-// The settings file the library reads ($QVX_SETTINGS, else the per-user file).
-std::string settings_path();
-// "COM1" -> value of the "Ports" key, read from that file (the C API has no call for it).
-std::map<std::string, std::string> port_mappings();
-
-// For --sim: a temporary settings file that maps COM1 to "sim:fast[:PROFILE]", named in
-// $QVX_SETTINGS for the library, removed again when the tool ends.
-class SimulatedPortSettings {
-  public:
-    explicit SimulatedPortSettings(const std::string &profile);
-    ~SimulatedPortSettings();
-    SimulatedPortSettings(const SimulatedPortSettings &) = delete;
-    SimulatedPortSettings &operator=(const SimulatedPortSettings &) = delete;
-
-  private:
-    std::string path_;
+// The settings store the library reads: a file ($QVX_SETTINGS, else the per-user file), or on
+// Windows without $QVX_SETTINGS the registry.
+struct SettingsStore {
+    bool is_file = true;
+    std::string path;                                // the file, when is_file
+    bool unreadable = false;                         // there, but it cannot be read
+    std::optional<int> first_bad_line;               // 1-based, the first line that does not parse
+    std::map<std::string, std::string> mappings;     // "COM1" -> value of [QVX_Library\Ports]
 };
+SettingsStore settings_store();
 
+std::string port_name(int32_t index); // "COM1" for 0
+// What a port opens when the store maps nothing to it.
+std::string default_device(int32_t index);
+bool is_simulated(const std::string &where);
+
+// The port a command opens. For a device path or a settings value given with --port (or
+// --sim), a temporary settings file holds a copy of the user's settings with that one mapping
+// added, named in $QVX_SETTINGS for the library while the tool runs.
 struct PortChoice {
     int32_t index = 0;
     uint32_t baud = 115200;
     bool simulated = false; // the port's mapping is a simulated phone
     std::string where;      // what the port name maps to
+    std::shared_ptr<TemporaryFile> settings;
 };
 // --port or --sim, else the stored "ComPort"/"Baudrate"; throws Failure (exit 2) when none.
 PortChoice choose_port(const GlobalOptions &options);
-std::string port_name(int32_t index); // "COM1" for 0
 
 // An open port: WComOpen on construction, the trace attached if asked for, WComClose at the end.
 class Port {
@@ -66,7 +69,7 @@ class Port {
     PortChoice choice_;
     QvxHandle handle_ = QVX_INVALID_HANDLE;
     std::string trace_file_;
-    bool trace_is_temporary_ = false;
+    std::unique_ptr<TemporaryFile> temporary_trace_;
 };
 
 } // namespace qvx_tool

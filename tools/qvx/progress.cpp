@@ -1,7 +1,9 @@
 #include "progress.h"
 
+#include "system.h"
+
+#include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace qvx_tool {
 namespace {
@@ -20,22 +22,45 @@ std::string duration_text(double seconds) {
 } // namespace
 
 void Progress::enable(bool on) {
-    bars_enabled = on && isatty(STDERR_FILENO);
+    bars_enabled = on && system::stderr_is_terminal();
     if (bars_enabled && !bar_stream) {
-        const int fd = dup(STDERR_FILENO);
-        bar_stream = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        bar_stream = system::duplicate_stderr();
         bars_enabled = bar_stream != nullptr;
     }
 }
 
-Progress::Progress(std::string label, uint64_t total, std::string unit)
-    : label_(std::move(label)), unit_(std::move(unit)), total_(total),
-      start_(std::chrono::steady_clock::now()) {}
+std::string Progress::rate_text(double per_second, const std::string &unit) {
+    char text[64];
+    if (unit != "B") {
+        std::snprintf(text, sizeof text, "%.1f %s/s", per_second, unit.c_str());
+    } else if (per_second >= 1e6) {
+        std::snprintf(text, sizeof text, "%.1f MB/s", per_second / 1e6);
+    } else if (per_second >= 1e3) {
+        std::snprintf(text, sizeof text, "%.1f kB/s", per_second / 1e3);
+    } else {
+        std::snprintf(text, sizeof text, "%.0f B/s", per_second);
+    }
+    return text;
+}
+
+Progress::Progress(std::string label, uint64_t total, std::string unit, Clock clock)
+    : label_(std::move(label)), unit_(std::move(unit)), total_(total), clock_(std::move(clock)),
+      start_(std::chrono::steady_clock::now()) {
+    if (clock_ && bars_enabled) clock_start_ = clock_();
+}
 
 Progress::~Progress() { finish(); }
 
+double Progress::elapsed_seconds() {
+    if (clock_start_) {
+        if (const auto now = clock_()) return static_cast<double>(*now - *clock_start_) / 1000.0;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
 void Progress::update(uint64_t done) {
     done_ = done;
+    if (!bars_enabled) return;
     const auto now = std::chrono::steady_clock::now();
     // A redraw ten times a second is plenty for a person and costs nothing on the line.
     if (drawn_ && now - last_draw_ < std::chrono::milliseconds(100) && done_ < total_) return;
@@ -52,17 +77,16 @@ void Progress::finish() {
 void Progress::draw(bool final) {
     if (!bars_enabled) return;
     drawn_ = true;
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double elapsed = elapsed_seconds();
     const double rate = elapsed > 0 ? static_cast<double>(done_) / elapsed : 0;
     const double left = rate > 0 && total_ >= done_ ? static_cast<double>(total_ - done_) / rate : -1;
     constexpr int width = 24;
     const int filled = total_ ? static_cast<int>(width * std::min(done_, total_) / total_) : width;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.resize(width, '.');
-    std::fprintf(bar_stream, "\r%s [%s] %llu/%llu %s  %.1f %s/s  %s left\033[K%s", label_.c_str(),
-                 bar.c_str(), static_cast<unsigned long long>(done_),
-                 static_cast<unsigned long long>(total_), unit_.c_str(), rate, unit_.c_str(),
+    std::fprintf(bar_stream, "\r%s [%s] %llu/%llu %s%s  %s  %s left\033[K%s", label_.c_str(), bar.c_str(),
+                 static_cast<unsigned long long>(done_), static_cast<unsigned long long>(total_), unit_.c_str(),
+                 note_.empty() ? "" : (", " + note_).c_str(), rate > 0 ? rate_text(rate, unit_).c_str() : "",
                  duration_text(left).c_str(), final ? "\n" : "");
     std::fflush(bar_stream);
 }

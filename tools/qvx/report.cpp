@@ -57,13 +57,19 @@ void Report::say(const std::string &line) {
     if (!json_ && !quiet_) std::cout << line << '\n' << std::flush;
 }
 
+void Report::notice(const std::string &line) {
+    if (!object_.contains("notices")) object_["notices"] = json::array();
+    object_["notices"].push_back(line);
+    if (!json_) std::cerr << "qvx: " << line << '\n';
+}
+
 void Report::data(const std::string &line) {
     if (!json_) std::cout << line << '\n' << std::flush;
 }
 
 int Report::succeed() {
     object_["ok"] = true;
-    if (json_) std::cout << object_.dump() << '\n' << std::flush;
+    if (json_) std::cout << object_.dump(-1, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
     return 0;
 }
 
@@ -71,7 +77,7 @@ int Report::fail(const Failure &failure) {
     object_["ok"] = false;
     object_["failure"] = failure.detail;
     if (json_) {
-        std::cout << object_.dump() << '\n' << std::flush;
+        std::cout << object_.dump(-1, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
         return failure.exit_status;
     }
     const json &d = failure.detail;

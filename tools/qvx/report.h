@@ -39,6 +39,9 @@ class Report {
     void say(const std::string &line);
     // Output the command exists for (a hex dump, a listing): shown even with --quiet.
     void data(const std::string &line);
+    // Something the user should know that does not stop the command (a line of a file that
+    // does not parse ...): on standard error in text, listed under "notices" in JSON.
+    void notice(const std::string &line);
     json &object() { return object_; }
     bool json_output() const { return json_; }
     bool quiet() const { return quiet_; }

@@ -1,6 +1,7 @@
 // connect, and the session: the station's main job from a switched-off phone to a verified
 // restore, against the simulated phone only (it changes the phone's stores).
 #include "commands.h"
+#include "system.h"
 #include "text.h"
 
 #include <cstdlib>
@@ -36,12 +37,9 @@ std::string session_directory(const std::string &asked) {
         std::filesystem::create_directories(asked);
         return asked;
     }
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvx-session-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) tool_failure("making the backup directory", "cannot create " + pattern);
-    return buffer.data();
+    const std::string dir = system::create_unique_directory("qvx-session");
+    if (dir.empty()) tool_failure("making the backup directory", "cannot create one in " + system::temporary_directory());
+    return dir;
 }
 
 } // namespace
@@ -73,7 +71,7 @@ void cmd_connect(Context &c, bool boot, bool at) {
 void cmd_session(Context &c, const std::string &backup_dir) {
     Report &r = c.report;
     // Decided before the port opens: a real phone never sees the session's first byte.
-    if (!choose_port(c.options).simulated) {
+    if (!c.choice().simulated) {
         Failure f("starting the session",
                   {{"step", "starting the session"},
                    {"error", "the session rewrites the phone's block stores; it runs on the simulated phone only"},

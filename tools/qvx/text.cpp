@@ -1,6 +1,12 @@
 #include "text.h"
 
+#include "report.h"
+#include "temporary.h"
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -89,6 +95,20 @@ std::vector<std::string> hex_dump(uint32_t address, const std::vector<uint8_t> &
     return lines;
 }
 
+void require_regular_file(const std::string &path, const std::string &what) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    const std::string step = "opening " + what + " " + path;
+    if (status.type() == fs::file_type::not_found) tool_failure(step, "there is no such file");
+    if (status.type() == fs::file_type::directory) tool_failure(step, "it is a folder, not a file");
+    if (error) tool_failure(step, error.message());
+    if (status.type() != fs::file_type::regular) tool_failure(step, "it is not a regular file");
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) tool_failure(step, std::strerror(errno));
+    std::fclose(f);
+}
+
 std::optional<std::vector<uint8_t>> read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -96,9 +116,16 @@ std::optional<std::vector<uint8_t>> read_file(const std::string &path) {
 }
 
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    // Whole or not at all: a file of its own beside the target, renamed over it at the end.
+    TemporaryFile partial(".qvx-output", ".tmp", path);
+    {
+        std::ofstream out(partial.path(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) return false;
+    }
+    partial.commit(path);
+    return true;
 }
 
 } // namespace qvx_tool

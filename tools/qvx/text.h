@@ -18,6 +18,9 @@ std::string hex4(uint32_t value);                         // "0x0412"
 std::vector<std::string> hex_dump(uint32_t address, const std::vector<uint8_t> &bytes);
 std::string printable(const std::vector<uint8_t> &bytes);
 
+// Throws Failure (exit 1) naming the cause when `path` is not a regular file that opens for
+// reading; `what` names the file's role ("the input file").
+void require_regular_file(const std::string &path, const std::string &what);
 std::optional<std::vector<uint8_t>> read_file(const std::string &path);
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 

@@ -115,6 +115,7 @@ class Reader {
             return error("Kein Speicher \n");
         }
         position_ = 0;
+        block->data_given = 0;
         return true;
     }
 
@@ -136,6 +137,7 @@ class Reader {
     }
 
     void store_byte(Block &block, uint32_t n) {
+        ++block.data_given;
         if (position_ < block.size) {
             block.content[position_++] = static_cast<uint8_t>(n);
             return;
@@ -148,6 +150,7 @@ class Reader {
     // and reported as bytes are.
     void store_word(Block &block, uint32_t n) {
         bool dropped = false;
+        block.data_given += 2;
         for (int i = 0; i < 2; ++i, ++position_) {
             if (position_ < block.size)
                 block.content[position_] = static_cast<uint8_t>(n >> (8 * i));

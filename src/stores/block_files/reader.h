@@ -18,6 +18,9 @@ struct Block {
     uint8_t version = 0;
     // `size` bytes once a BLOCK_SIZE entry gave the block a buffer, empty before.
     std::vector<uint8_t> content;
+    // Data bytes the file gave after its BLOCK_SIZE (a word counts two), those past the size
+    // included: fewer than `size` leave the rest of the content at 0xFF.
+    size_t data_given = 0;
 };
 
 // The four texts of the header record, 39 characters at most each.
