@@ -14,7 +14,10 @@
 #    define QVX_API __declspec(dllimport)
 #  endif
 #else
+/* The calling convention of every exported function: cdecl on Windows, the default here. */
 #  define QVX_CALL
+/* Marks a declaration as exported: dllexport or dllimport on Windows, default visibility
+ * elsewhere. */
 #  define QVX_API __attribute__((visibility("default")))
 #endif
 
@@ -22,7 +25,9 @@
 #  define QVX_EXTERN_C_BEGIN extern "C" {
 #  define QVX_EXTERN_C_END }
 #else
+/* Opens the C-linkage block of a header (extern "C" { under C++, nothing under C). */
 #  define QVX_EXTERN_C_BEGIN
+/* Closes the block QVX_EXTERN_C_BEGIN opened. */
 #  define QVX_EXTERN_C_END
 #endif
 
