@@ -23,12 +23,16 @@ QVX_EXTERN_C_BEGIN
  * -20..60), a channel in 125-511 or 886-974 or above 1024, lna above 1, path above 1. */
 QVX_API int32_t QVX_CALL WSetChannelHitachi(QvxHandle handle, uint32_t path, uint32_t lna,
                                             uint16_t channel, int32_t gain);
+/* Same as WSetChannelHitachi for the Smarti chip: gains -20..60. */
 QVX_API int32_t QVX_CALL WSetChannelSmarti(QvxHandle handle, uint32_t path, uint32_t lna,
                                            uint16_t channel, int32_t gain);
+/* Same as WSetChannelHitachi for the Hitachi IV chip: gains -26..58. */
 QVX_API int32_t QVX_CALL WSetChannelHitachiIV(QvxHandle handle, uint32_t path, uint32_t lna,
                                               uint16_t channel, int32_t gain);
+/* Same as WSetChannelHitachi for the Hitachi IV Plus chip: gains -28..62. */
 QVX_API int32_t QVX_CALL WSetChannelHitachiIVPlus(QvxHandle handle, uint32_t path, uint32_t lna,
                                                   uint16_t channel, int32_t gain);
+/* Same as WSetChannelHitachi for the Smarti Plus chip: gains -20..60. */
 QVX_API int32_t QVX_CALL WSetChannelSmartiPlus(QvxHandle handle, uint32_t path, uint32_t lna,
                                                uint16_t channel, int32_t gain);
 /* Tune by band and channel. Sends 0x73 (path 0) or 0x74 (path 1) with band, channel,
@@ -69,7 +73,9 @@ QVX_API int32_t QVX_CALL WCalc_XJ27_ARFCN2LinFreqIdx(uint32_t arfcn, int32_t ban
 QVX_API int32_t QVX_CALL WSetRampBid(QvxHandle handle, const uint16_t *ramp);
 /* The same with a 32-byte index ramp, passed as it is. Three names, one function. */
 QVX_API int32_t QVX_CALL WSetG74IndexRampBid(QvxHandle handle, const uint8_t *index_ramp);
+/* Same as WSetG74IndexRampBid, under the D27X name. */
 QVX_API int32_t QVX_CALL WSetD27XIndexRampBid(QvxHandle handle, const uint8_t *index_ramp);
+/* Same as WSetG74IndexRampBid, under the N83 name. */
 QVX_API int32_t QVX_CALL WSetN83IndexRampBid(QvxHandle handle, const uint8_t *index_ramp);
 /* The V28 phone's ramp setting. Mode 2 sends 0x33, 2, first, level, 0x01 and nothing else.
  * Modes 0 and 1 stage 2 * count + 32 bytes (the count values, then the 16-point shape) and
@@ -102,6 +108,7 @@ QVX_API void QVX_CALL WCalculateBlockRamp(uint16_t top, const uint16_t *in, uint
  * a null out. No phone access, no error word. */
 QVX_API int32_t QVX_CALL WReadR62GSMRamp(uint16_t top, int32_t pcl, int32_t c1, int32_t c2,
                                          uint16_t *out);
+/* Same as WReadR62GSMRamp with the PCN shapes (PCL 0-15). */
 QVX_API int32_t QVX_CALL WReadR62PCNRamp(uint16_t top, int32_t pcl, int32_t c1, int32_t c2,
                                          uint16_t *out);
 /* Sets the phone's ramp for one PCL from the R62 shapes: the PA compensation of the PCL
@@ -111,6 +118,7 @@ QVX_API int32_t QVX_CALL WReadR62PCNRamp(uint16_t top, int32_t pcl, int32_t c1, 
  * (the compensation stays sent). */
 QVX_API int32_t QVX_CALL WSetR62GSMRamp(QvxHandle handle, int32_t pcl, int32_t c1, int32_t c2,
                                         uint16_t top);
+/* Same as WSetR62GSMRamp with the PCN shapes; its pairs carry WSetR62PCNRamp. */
 QVX_API int32_t QVX_CALL WSetR62PCNRamp(QvxHandle handle, int32_t pcl, int32_t c1, int32_t c2,
                                         uint16_t top);
 /* Asks the phone which EELITE block holds the ramp for these conditions: 0x9A, band, pcl,
@@ -151,9 +159,13 @@ QVX_API int32_t QVX_CALL WWriteTXPWMToEELite(QvxHandle handle, uint8_t a, uint8_
 QVX_API int32_t QVX_CALL WReadTXPWMFromEELite(QvxHandle handle, uint8_t *a, uint8_t *b);
 /* G74 layout: the TX PWM set at bytes 0-9; a = byte 2, b = byte 7 read from bytes 2-7. */
 QVX_API int32_t QVX_CALL WWriteG74TXPWMToEELite(QvxHandle handle, uint8_t a, uint8_t b);
+/* Reads a and b of the G74 layout back: a = byte 2, b = byte 7 (bytes 2-7 read with
+ * WReadEelite). 1 with both set; 0 with them untouched, also for a null output. */
 QVX_API int32_t QVX_CALL WReadG74TXPWMFromEELite(QvxHandle handle, uint8_t *a, uint8_t *b);
 /* References at bytes 10-13 (G74) or 0-3 (N83). */
 QVX_API int32_t QVX_CALL WWriteG74TXPWMRefsToEELite(QvxHandle handle, uint16_t ref1, uint16_t ref2);
+/* Reads the G74 references back from bytes 10-13, reference 1 less 2730. 1 with both set;
+ * 0 with them untouched, also for a null output. */
 QVX_API int32_t QVX_CALL WReadG74TXPWMRefsFromEELite(QvxHandle handle, uint16_t *ref1, uint16_t *ref2);
 /* Prepares the 30-byte version-2 block and returns a status: 0 created (the phone had no
  * block 142), 1 already there, 2 creation failed, 3 another store failure, 4 version 2 of
@@ -162,16 +174,23 @@ QVX_API int32_t QVX_CALL WWriteG74TXPWMBlockV2Cond(QvxHandle handle);
 /* Writes the constant set of variant 1 or 2 to bytes 14-29; another variant returns 0 and
  * writes nothing. */
 QVX_API int32_t QVX_CALL WWriteG74HingeTXPWMConstToEELite(QvxHandle handle, uint8_t variant);
+/* Same as WWriteG74HingeTXPWMConstToEELite with the J68 constant sets. */
 QVX_API int32_t QVX_CALL WWriteJ68TXPWMConstToEELite(QvxHandle handle, uint8_t variant);
 /* N83 layout: three PWM bytes at bytes 4-6. */
 QVX_API int32_t QVX_CALL WWriteN83TXPWMToEELite(QvxHandle handle, uint8_t p1, uint8_t p2, uint8_t p3);
+/* Reads the three N83 PWM bytes back from bytes 4-6 (WReadEelite). 1 with all set; 0 with
+ * them untouched, also for a null output. */
 QVX_API int32_t QVX_CALL WReadN83TXPWMFromEELite(QvxHandle handle, uint8_t *p1, uint8_t *p2, uint8_t *p3);
+/* Same as WWriteG74TXPWMRefsToEELite at the N83 place, bytes 0-3. */
 QVX_API int32_t QVX_CALL WWriteN83TXPWMRefsToEELite(QvxHandle handle, uint16_t ref1, uint16_t ref2);
+/* Same as WReadG74TXPWMRefsFromEELite from the N83 place, bytes 0-3. */
 QVX_API int32_t QVX_CALL WReadN83TXPWMRefsFromEELite(QvxHandle handle, uint16_t *ref1, uint16_t *ref2);
 /* Vela layout: bytes 0-7 hold the values of band codes 1, 3, 4, 7 (two bytes each). The reader
  * stores the band's value and returns 1; the writer reads the 8 bytes, replaces the band's
  * value and writes them back. Another band code returns 0 before anything is read. */
 QVX_API int32_t QVX_CALL WReadVelaTXPWMFromEELite(QvxHandle handle, int32_t band, uint16_t *value);
+/* The writer of the Vela layout above: reads bytes 0-7, replaces the band's value, writes
+ * them back; the length written or 0. */
 QVX_API int32_t QVX_CALL WWriteVelaTXPWMToEELite(QvxHandle handle, int32_t band, uint16_t value);
 
 /* ---- Radio measurements --------------------------------------------------------------- */
@@ -185,9 +204,13 @@ QVX_API int32_t QVX_CALL WWriteVelaTXPWMToEELite(QvxHandle handle, int32_t band,
  * the time-out cannot be saved or set, nothing comes, or the answer has fewer than 5 bytes;
  * no error word of its own. */
 QVX_API int32_t QVX_CALL WGetPowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level);
+/* Same as WGetPowerValues with the D27X conversion above. */
 QVX_API int32_t QVX_CALL WGetD27XPowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level);
+/* Same as WGetPowerValues with the J68 conversion above. */
 QVX_API int32_t QVX_CALL WGetJ68PowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level);
+/* Same as WGetPowerValues with the G74 conversion above. */
 QVX_API int32_t QVX_CALL WGetG74PowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level);
+/* Same as WGetPowerValues with the N83 conversion above. */
 QVX_API int32_t QVX_CALL WGetN83PowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level);
 /* Sends 0x3C; level = answer bytes 1-2. 0 with level untouched when the phone has no
  * measurement (0xFFFF) or the answer has fewer than 3 bytes; no error word of its own. */
