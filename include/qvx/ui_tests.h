@@ -18,11 +18,16 @@ QVX_EXTERN_C_BEGIN
 /* Send-only: 0x0A (keypad to the PC), 0x0B (keypad back to the phone), 0x06 keyByte (a key
  * press). WComWrite's result. */
 QVX_API int32_t QVX_CALL WRedirectKey(QvxHandle handle);
+/* Sends type 0x05: 0x0B, the keypad back to the phone; waits for nothing.
+ * Returns 1 when written; 0 with (WComWrite, 6) when not. */
 QVX_API int32_t QVX_CALL WRestoreKey(QvxHandle handle);
+/* Sends type 0x05: 0x06, key_byte, one key press; waits for nothing.
+ * Returns 1 when written; 0 with (WComWrite, 6) when not. */
 QVX_API int32_t QVX_CALL WPressKey(QvxHandle handle, uint8_t key_byte);
 
 /* 0x0A (0x0B) and waits for its echo: 1 when it came. */
 QVX_API int32_t QVX_CALL WRedirectKeypad(QvxHandle handle);
+/* Same as WRedirectKeypad with 0x0B: gives the keypad back to the phone. */
 QVX_API int32_t QVX_CALL WRestoreKeypad(QvxHandle handle);
 
 /* Press: 0x06 and the model's code for `key`, with bit 7 set when state is exactly 1;
@@ -35,22 +40,40 @@ QVX_API int32_t QVX_CALL WRestoreKeypad(QvxHandle handle);
  * WGetHT09Keypad sends 0x0C first and needs an answer of at least 2 bytes: (81, 73) not
  * sent, (81, 74) no answer, (81, 10) shorter; code 0 reads as ' '. */
 QVX_API int32_t QVX_CALL WPressR62Keypad(QvxHandle handle, char key, int32_t state);
+/* The R62 key-report reader described above: waits for 0x0C and the key byte. */
 QVX_API int32_t QVX_CALL WGetR62Keypad(QvxHandle handle, char *key, uint32_t *state);
+/* Same as WPressR62Keypad with the D27X key map. */
 QVX_API int32_t QVX_CALL WPressD27XKeypad(QvxHandle handle, char key, int32_t state);
+/* Same as WGetR62Keypad with the D27X key map. */
 QVX_API int32_t QVX_CALL WGetD27XKeypad(QvxHandle handle, char *key, uint32_t *state);
+/* Same as WPressR62Keypad with the V28 key map. */
 QVX_API int32_t QVX_CALL WPressV28Keypad(QvxHandle handle, char key, int32_t state);
+/* Same as WGetR62Keypad with the V28 key map. */
 QVX_API int32_t QVX_CALL WGetV28Keypad(QvxHandle handle, char *key, uint32_t *state);
+/* Same as WPressR62Keypad with the G74 key map. */
 QVX_API int32_t QVX_CALL WPressG74Keypad(QvxHandle handle, char key, int32_t state);
+/* Same as WGetR62Keypad with the G74 key map. */
 QVX_API int32_t QVX_CALL WGetG74Keypad(QvxHandle handle, char *key, uint32_t *state);
+/* Same as WPressR62Keypad with the G74Hinge key map. */
 QVX_API int32_t QVX_CALL WPressG74HingeKeypad(QvxHandle handle, char key, int32_t state);
+/* Same as WGetR62Keypad with the G74Hinge key map. */
 QVX_API int32_t QVX_CALL WGetG74HingeKeypad(QvxHandle handle, char *key, uint32_t *state);
+/* Same as WPressR62Keypad with the J68 key map. */
 QVX_API int32_t QVX_CALL WPressJ68Keypad(QvxHandle handle, char key, int32_t state);
+/* Same as WGetR62Keypad with the J68 key map. */
 QVX_API int32_t QVX_CALL WGetJ68Keypad(QvxHandle handle, char *key, uint32_t *state);
+/* Same as WPressR62Keypad with the N83 key map. */
 QVX_API int32_t QVX_CALL WPressN83Keypad(QvxHandle handle, char key, int32_t state);
+/* Same as WGetR62Keypad with the N83 key map. */
 QVX_API int32_t QVX_CALL WGetN83Keypad(QvxHandle handle, char *key, uint32_t *state);
+/* Same as WPressR62Keypad with the N83Slider key map. */
 QVX_API int32_t QVX_CALL WPressN83SliderKeypad(QvxHandle handle, char key, int32_t state);
+/* Same as WGetR62Keypad with the N83Slider key map. */
 QVX_API int32_t QVX_CALL WGetN83SliderKeypad(QvxHandle handle, char *key, uint32_t *state);
+/* Same as WPressR62Keypad with the HT09 key map. */
 QVX_API int32_t QVX_CALL WPressHT09Keypad(QvxHandle handle, char key, int32_t state);
+/* The HT09 reader described above: sends 0x0C and reads its answer; keys in upper case.
+ * Its pairs carry identifier 81. */
 QVX_API int32_t QVX_CALL WGetHT09Keypad(QvxHandle handle, char *key, uint32_t *state);
 
 /* Z9: 0x06 and the Z9 code, ORed with 0x80 for state 1 (codes with bit 7 set already send
@@ -60,8 +83,11 @@ QVX_API int32_t QVX_CALL WPressKeypadZ9(QvxHandle handle, char key, int32_t stat
 /* One record of a Z9 key scan: the key character of the reported code ('?' for a code the
  * Z9 map lacks) and the event byte that followed it. Bytes 1 to 3 are never written. */
 typedef struct KeyScanRecord {
+    /* The key character of the reported code, '?' for one the Z9 map lacks. */
     char key;
+    /* Never written. */
     uint8_t unused[3];
+    /* The event byte that followed the code. */
     uint32_t event;
 } KeyScanRecord;
 
