@@ -124,9 +124,13 @@ QVX_API int32_t QVX_CALL WTestSliderKeyState(QvxHandle handle, uint32_t *first, 
 /* 0x0D (display to the PC) / 0x0E (back to the phone) / 0x40 (switch off) / 0x10 value (set
  * the contrast) / 0xA2 display (make it the active one): 1 when the echo came. */
 QVX_API int32_t QVX_CALL WRedirectDisplay(QvxHandle handle);
+/* Same as WRedirectDisplay with 0x0E: gives the display back to the phone. */
 QVX_API int32_t QVX_CALL WRestoreDisplay(QvxHandle handle);
+/* Same as WRedirectDisplay with 0x40: switches the display off. */
 QVX_API int32_t QVX_CALL WSwitchOffDisplay(QvxHandle handle);
+/* Same as WRedirectDisplay with 0x10, value: sets the contrast. */
 QVX_API int32_t QVX_CALL WSetDisplayContrast(QvxHandle handle, uint8_t value);
+/* Same as WRedirectDisplay with 0xA2, display: makes that display the active one. */
 QVX_API int32_t QVX_CALL WSetActiveDisplay(QvxHandle handle, uint8_t display);
 /* Send-only: 0x09, state (the phone's meaning). WComWrite's result. */
 QVX_API int32_t QVX_CALL WDisplayState(QvxHandle handle, uint8_t state);
@@ -150,12 +154,16 @@ QVX_API int32_t QVX_CALL WGetDisplay(QvxHandle handle, uint8_t *a, uint8_t *b, u
  * and sends an update of all zeros, whose echo it waits for too. */
 QVX_API int32_t QVX_CALL WWriteDisplay(QvxHandle handle, uint16_t first_line, uint16_t line_count,
                                        const uint8_t *data);
+/* Same as WWriteDisplay for 80 lines of ceil(width / 8) bytes, width pixels wide. */
 QVX_API int32_t QVX_CALL WWriteDisplayGeneric(QvxHandle handle, uint16_t first_line,
                                               uint16_t line_count, uint16_t width, const uint8_t *data);
+/* Same as WWriteDisplay for total_lines lines of bytes_per_line bytes, width pixels wide. */
 QVX_API int32_t QVX_CALL WWriteDisplaywithanysize(QvxHandle handle, uint16_t first_line,
                                                   uint16_t total_lines, uint16_t width,
                                                   uint16_t line_count, uint16_t bytes_per_line,
                                                   const uint8_t *data);
+/* Same as WWriteDisplay for the D27X: 25 lines of 12 bytes, width 96; after the first echo
+ * it waits 100 ms and sends an update of all zeros, whose echo it waits for too. */
 QVX_API int32_t QVX_CALL WWriteD27XDisplay(QvxHandle handle, uint16_t first_line, uint16_t line_count,
                                            const uint8_t *data);
 
@@ -173,6 +181,8 @@ QVX_API int32_t QVX_CALL WGenerateDisplayPattern(QvxHandle handle, uint8_t patte
 /* Bytes 0 and 1 of EEFULL block 5007 both = contrast / bytes 2 and 3 = vref, low byte first
  * (WWriteEefull). 1 when both bytes were written, else 0 with the block service's state. */
 QVX_API int32_t QVX_CALL WWriteDisplayContrastToEEFull(QvxHandle handle, uint8_t contrast);
+/* Same as WWriteDisplayContrastToEEFull for vref: bytes 2 and 3 of block 5007, low byte
+ * first. */
 QVX_API int32_t QVX_CALL WWriteVRefForDisplayContrastToEefull(QvxHandle handle, uint16_t vref);
 
 /* Test patterns, drawn on the PC and written as lines: 0 "cls", 1 "Fill", 2 "Grid", 3
@@ -186,14 +196,22 @@ QVX_API int32_t QVX_CALL WWriteVRefForDisplayContrastToEefull(QvxHandle handle, 
  * D27's; another mobile: 0 with (53, 67). */
 QVX_API int32_t QVX_CALL WWriteGenericDisplayPattern(QvxHandle handle, uint32_t pattern,
                                                      uint16_t height, uint16_t width);
+/* Same as WWriteGenericDisplayPattern at 101 x 54, through WWriteDisplay. */
 QVX_API int32_t QVX_CALL WWriteE19DisplayPattern(QvxHandle handle, uint32_t pattern);
+/* Same as WWriteGenericDisplayPattern at 101 x 80, through WWriteDisplay. */
 QVX_API int32_t QVX_CALL WWriteF19DisplayPattern(QvxHandle handle, uint32_t pattern);
+/* Same as WWriteGenericDisplayPattern for patterns 0-6 at 96 x 25, through
+ * WWriteD27XDisplay. */
 QVX_API int32_t QVX_CALL WWriteD27DisplayPattern(QvxHandle handle, uint32_t pattern);
+/* The pattern writer of a mobile: 26 the F19's, 27 and 28 the E19's, 30 the D27's; another
+ * mobile: 0 with (53, 67), nothing sent. */
 QVX_API int32_t QVX_CALL WWriteDisplayPattern(QvxHandle handle, uint32_t pattern, uint32_t mobile);
 
 /* One entry of a pattern name list; the list ends with number 0 and the name "0". */
 typedef struct QvxDisplayPatternName {
+    /* The pattern's number, as the pattern writers take it. */
     uint32_t number;
+    /* Its name, for example "Chess". */
     const char *name;
 } QvxDisplayPatternName;
 /* The pattern names of a mobile (no port): 26, 27 and 28 patterns 0-10, 30 patterns 0-6.
