@@ -225,6 +225,8 @@ QVX_API const QvxDisplayPatternName *QVX_CALL WGPWriteDisplayPattern(uint32_t mo
  * 00. WSetLight: 75 D1 90 2F 94 2E 95 2F E4 2F E5 EF A8 E6 40 lo hi DB 00 with v = -104 ×
  * percent / 100 truncated, low byte first; a percentage above 100: 0, nothing sent. */
 QVX_API int32_t QVX_CALL WLightOff(QvxHandle handle);
+/* The dimming poke script described above, for percent 0-100: 1 when its acknowledgement
+ * came; above 100: 0, nothing sent. */
 QVX_API int32_t QVX_CALL WSetLight(QvxHandle handle, uint8_t percent);
 /* 0x46, a, b and its echo: 1 when it came; (62, 73) not sent, (62, 74) no answer. */
 QVX_API int32_t QVX_CALL WControlLight(QvxHandle handle, uint8_t a, uint8_t b);
