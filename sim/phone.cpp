@@ -186,8 +186,11 @@ void Phone::parse_frame_byte(uint8_t byte) {
     if (pending_.size() < 3) return;
     const size_t n = pending_[1];
     if (pending_.size() < 3 + n) return;
-    Frame frame{pending_[0], std::vector<uint8_t>(pending_.begin() + 3, pending_.end())};
+    // Taken off the parser first: should the frame's copy fail, it is lost as on a bad line,
+    // and the next frame starts clean.
+    const std::vector<uint8_t> bytes = std::move(pending_);
     pending_.clear();
+    const Frame frame{bytes[0], std::vector<uint8_t>(bytes.begin() + 3, bytes.end())};
     dispatch(frame);
 }
 

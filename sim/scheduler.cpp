@@ -11,7 +11,15 @@ int64_t steady_ns() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+thread_local int peer_depth = 0;
+
+struct PeerEvent {
+    PeerEvent() { ++peer_depth; }
+    ~PeerEvent() { --peer_depth; }
+};
 } // namespace
+
+bool running_peer_event() { return peer_depth > 0; }
 
 Scheduler::Scheduler(Mode mode) : mode_(mode), real_epoch_ns_(steady_ns()) {}
 
@@ -47,6 +55,7 @@ bool Scheduler::run_until(Time deadline, const std::function<bool()> &done) {
             virtual_now_ = std::max(virtual_now_, ev.time);
         else
             wait_real_until(ev.time);
+        const PeerEvent peer;
         ev.fn();
     }
     if (mode_ == Mode::virtual_time)

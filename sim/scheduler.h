@@ -15,6 +15,11 @@ constexpr Time ns_per_ms = 1000000;
 constexpr Time from_ms(int64_t ms) { return ms * ns_per_ms; }
 constexpr Time from_us(int64_t us) { return us * 1000; }
 
+// Whether this thread is inside one of the peer's events (the simulated phone or the cable)
+// rather than in the library's own code. The test of allocation failures fails only the
+// library's allocations: the phone is another machine, whose memory the PC's does not share.
+bool running_peer_event();
+
 class Scheduler {
   public:
     enum class Mode { virtual_time, real_time };

@@ -1,5 +1,7 @@
 #include "sim/wire.h"
 
+#include <memory>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -52,20 +54,32 @@ void Wire::pc_write(const uint8_t *bytes, size_t n) {
     const Time step = byte_time(pc_uart);
     const bool ok = understands(phone_uart, pc_uart);
     const uint64_t generation = pc_tx_generation_;
-    for (size_t i = 0; i < n; ++i) {
-        pc_tx_free_ = std::max(pc_tx_free_, clock_.now()) + step;
-        uint8_t sent = bytes[i];
-        uint8_t seen = ok ? sent : garble(sent, garble_position_++);
-        const Time arrival = pc_tx_free_;
-        tx_.push_back(sent);
-        clock_.at(arrival, [this, alive = std::weak_ptr<int>(alive_), sent, seen, arrival,
-                            generation] {
-            if (alive.expired() || generation != pc_tx_generation_) return;
-            tx_.pop_front();
-            log_.push_back({arrival, Direction::to_phone, sent});
-            if (on_phone_byte) on_phone_byte(seen);
-        });
+    // A write is whole or not at all, as the operating system's is: should scheduling a byte
+    // fail, the bytes scheduled before it never arrive.
+    auto committed = std::make_shared<bool>(false);
+    const Time free_before = pc_tx_free_;
+    const size_t queued_before = tx_.size();
+    try {
+        for (size_t i = 0; i < n; ++i) {
+            pc_tx_free_ = std::max(pc_tx_free_, clock_.now()) + step;
+            uint8_t sent = bytes[i];
+            uint8_t seen = ok ? sent : garble(sent, garble_position_++);
+            const Time arrival = pc_tx_free_;
+            tx_.push_back(sent);
+            clock_.at(arrival, [this, alive = std::weak_ptr<int>(alive_), committed, sent, seen,
+                                arrival, generation] {
+                if (alive.expired() || !*committed || generation != pc_tx_generation_) return;
+                tx_.pop_front();
+                log_.push_back({arrival, Direction::to_phone, sent});
+                if (on_phone_byte) on_phone_byte(seen);
+            });
+        }
+    } catch (...) {
+        pc_tx_free_ = free_before;
+        tx_.resize(queued_before);
+        throw;
     }
+    *committed = true;
 }
 
 Time Wire::pc_write_done_at() const {

@@ -3,6 +3,7 @@
 #include "commands/level1.h"
 #include "commands/message.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +26,7 @@ enum SendResult : int32_t { accepted = 0, not_answered = 1, rejected = 2, refuse
 using namespace qvx;
 using namespace qvx::commands;
 
-extern "C" QVX_API int32_t QVX_CALL WSendI2CCommand(QvxHandle handle, const QvxI2CRequest *request) {
+extern "C" QVX_API int32_t QVX_CALL WSendI2CCommand(QvxHandle handle, const QvxI2CRequest *request) QVX_GUARD {
     if (!request || request->operation == 0) return refused;
     if ((request->operation == 3 || request->operation == 4) && request->count != 1) return refused;
     if (request->count + request_header > QVX_FRAME_DATA_SIZE) return refused;
@@ -48,9 +49,9 @@ extern "C" QVX_API int32_t QVX_CALL WSendI2CCommand(QvxHandle handle, const QvxI
     const int32_t sent = send(handle, request::i2c_request.type, message);
     if (!level1::exchange(handle, request_taken, sent, answer)) return not_answered;
     return answer.length >= 2 && answer.byte(1) != 0 ? accepted : rejected;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadI2CAnswer(QvxHandle handle, QvxI2CRequest *record) {
+extern "C" QVX_API int32_t QVX_CALL WReadI2CAnswer(QvxHandle handle, QvxI2CRequest *record) QVX_GUARD {
     if (!record) return 0;
     level1::Answer answer;
     if (!level1::receive(handle, answer_record, answer)) return 0;
@@ -64,4 +65,4 @@ extern "C" QVX_API int32_t QVX_CALL WReadI2CAnswer(QvxHandle handle, QvxI2CReque
     const size_t n = std::min({size_t{record->count}, sizeof record->data, carried});
     std::memcpy(record->data, answer.bytes(answer_header), n);
     return 1;
-}
+} QVX_GUARD_END

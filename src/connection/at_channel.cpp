@@ -5,6 +5,7 @@
 #include "core/bytes.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 #include "transport/serial_port.h"
 
@@ -84,7 +85,7 @@ using namespace qvx;
 using namespace qvx::connection;
 
 extern "C" QVX_API int32_t QVX_CALL WExecATCommand(QvxHandle handle, const char *text,
-                                                   uint32_t length, int32_t answer_wanted) {
+                                                   uint32_t length, int32_t answer_wanted) QVX_GUARD {
     // The carriage return takes the place of the terminating zero, so a line needs a length.
     if (!text || length == 0) return 0;
     std::vector<uint8_t> line(length, 0);
@@ -109,10 +110,10 @@ extern "C" QVX_API int32_t QVX_CALL WExecATCommand(QvxHandle handle, const char 
     case Answer::none: return 0;
     }
     return 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL W_ATCommand(QvxHandle handle, const char *text,
-                                                uint32_t pause_ms) {
+                                                uint32_t pause_ms) QVX_GUARD {
     if (!text) return -1;
     const auto length = static_cast<uint32_t>(std::strlen(text) + 1);
     for (int attempt = 0; attempt < at_attempts; ++attempt) {
@@ -120,9 +121,9 @@ extern "C" QVX_API int32_t QVX_CALL W_ATCommand(QvxHandle handle, const char *te
         platform::sleep_ms(handle, pause_ms > shortest_retry_pause_ms ? pause_ms : shortest_retry_pause_ms);
     }
     return -1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WInitAutoBauding(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WInitAutoBauding(QvxHandle handle) QVX_GUARD {
     // The phone's speed detection learns the line speed from the 'a'.
     const uint8_t wake[] = {'a', '\r'};
     if (!platform::write(handle, wake, sizeof wake)) return fail(fid::WComWrite, err::write_failed);
@@ -131,23 +132,23 @@ extern "C" QVX_API int32_t QVX_CALL WInitAutoBauding(QvxHandle handle) {
     size_t got = 0;
     if (!platform::read(handle, &byte, 1, got)) return fail(fid::WComWrite, err::read_failed);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestYJ17_Sync(QvxHandle handle, int32_t level) {
+extern "C" QVX_API int32_t QVX_CALL WTestYJ17_Sync(QvxHandle handle, int32_t level) QVX_GUARD {
     return sync_test(handle, 0xAE, level != 0) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestXJ17_Sync(QvxHandle handle, int32_t level) {
+extern "C" QVX_API int32_t QVX_CALL WTestXJ17_Sync(QvxHandle handle, int32_t level) QVX_GUARD {
     return sync_test(handle, 0x7E, level != 0) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetTerminalMaxBaud115K(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WSetTerminalMaxBaud115K(QvxHandle handle) QVX_GUARD {
     const uint8_t selects_115200 = 0x01;
     return WWriteEefullBlock(handle, max_terminal_speed_block, 1, 0, &selects_115200);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WReadOperateAndTalkTime(QvxHandle handle, uint32_t *operating,
-                                                            uint32_t *talk) {
+                                                            uint32_t *talk) QVX_GUARD {
     uint8_t counters[8] = {};
     if (WReadEefull(handle, operating_time_block, 0, sizeof counters, counters) == 0) {
         return fail(fid::WReadOperateAndTalkTime, err::operating_time_failed);
@@ -155,4 +156,4 @@ extern "C" QVX_API int32_t QVX_CALL WReadOperateAndTalkTime(QvxHandle handle, ui
     if (operating) *operating = get_u32(counters);
     if (talk) *talk = get_u32(counters + 4);
     return 1;
-}
+} QVX_GUARD_END

@@ -2,6 +2,7 @@
 // switch its serial channel to the QVX protocol.
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 
 #include <cstring>
 
@@ -57,7 +58,7 @@ bool switch_in_two_pieces(QvxHandle handle) {
 using namespace qvx;
 using namespace qvx::connection;
 
-extern "C" QVX_API int32_t QVX_CALL WSetQVXMode(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WSetQVXMode(QvxHandle handle) QVX_GUARD {
     uint32_t entry_baud = 0;
     if (!WGetComConfiguration(handle, &entry_baud)) return 0;
     // Only the baud rate changes here, so only the baud rate is put back, whatever happened.
@@ -71,16 +72,16 @@ extern "C" QVX_API int32_t QVX_CALL WSetQVXMode(QvxHandle handle) {
         if (try_switch(handle, reply_wait_ms)) return leave(1);
     }
     return leave(switch_in_two_pieces(handle) ? 1 : 0);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetQVXModeFast(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WSetQVXModeFast(QvxHandle handle) QVX_GUARD {
     for (int attempt = 0; attempt < fast_attempts; ++attempt) {
         platform::purge(handle);
         if (try_switch(handle, fast_reply_wait_ms)) return 1;
     }
     return 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetComQVXMode(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WSetComQVXMode(QvxHandle handle) QVX_GUARD {
     return WExecATCommand(handle, "AT^SQWE=1", 10, 1) ? 1 : 0;
-}
+} QVX_GUARD_END

@@ -4,6 +4,7 @@
 #include "core/reset.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 
 #include <array>
 #include <new>
@@ -35,7 +36,7 @@ const ResetHook reset_boot_block([] { g_boot_block = pristine_boot_block(); });
 using namespace qvx;
 using namespace qvx::connection;
 
-extern "C" QVX_API int32_t QVX_CALL WSendTriggerAndWaitForAck(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WSendTriggerAndWaitForAck(QvxHandle handle) QVX_GUARD {
     for (int pass = 0; pass < trigger_passes; ++pass) {
         if (!WSetIgnition(handle)) {
             WResetIgnition(handle);
@@ -59,18 +60,18 @@ extern "C" QVX_API int32_t QVX_CALL WSendTriggerAndWaitForAck(QvxHandle handle) 
         if (pass + 1 < trigger_passes) platform::sleep_ms(handle, between_passes_ms);
     }
     return 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WBoot(QvxHandle handle, uint8_t a, uint8_t b, uint8_t c) {
+extern "C" QVX_API int32_t QVX_CALL WBoot(QvxHandle handle, uint8_t a, uint8_t b, uint8_t c) QVX_GUARD {
     g_boot_block[offset_a] = a;
     g_boot_block[offset_a_copy] = a;
     g_boot_block[offset_b] = b;
     g_boot_block[offset_c] = c;
     return WSendBootBlock(handle, static_cast<uint8_t>(g_boot_block.size()), g_boot_block.data());
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSendBootBlock(QvxHandle handle, uint8_t length,
-                                                   const uint8_t *block) {
+                                                   const uint8_t *block) QVX_GUARD {
     if (!block && length > 0) return 0;
     // Work on a copy, so that a caller's buffer may change while the bytes go out.
     std::vector<uint8_t> copy;
@@ -92,4 +93,4 @@ extern "C" QVX_API int32_t QVX_CALL WSendBootBlock(QvxHandle handle, uint8_t len
         if (WComGetWithTimeOut(handle, &answer, ack_wait_ms) && answer == boot_block_ack) return 1;
     }
     return 0;
-}
+} QVX_GUARD_END

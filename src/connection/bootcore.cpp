@@ -3,6 +3,7 @@
 #include "core/bytes.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -205,7 +206,7 @@ bool read_signatures(SignatureFile &file, std::vector<Signature> &list) {
 using namespace qvx::connection;
 
 extern "C" QVX_API void QVX_CALL CheckBootcoreStatus(QvxHandle handle, const char *file_name,
-                                                     uint32_t *status) {
+                                                     uint32_t *status) QVX_GUARD {
     uint32_t words[4] = {0, 0, 0, 0};
     auto finish = [&](uint32_t failure) {
         words[1] = failure;
@@ -282,4 +283,4 @@ extern "C" QVX_API void QVX_CALL CheckBootcoreStatus(QvxHandle handle, const cha
         }
     }
     return finish(16);
-}
+} QVX_GUARD_END_VOID

@@ -3,6 +3,7 @@
 #include "commands/message.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,23 +41,23 @@ bool send_text(QvxHandle handle, const char *text) {
 using namespace qvx;
 using namespace qvx::connection;
 
-extern "C" QVX_API int32_t QVX_CALL WTestServiceMode(QvxHandle handle, int32_t *in_service) {
+extern "C" QVX_API int32_t QVX_CALL WTestServiceMode(QvxHandle handle, int32_t *in_service) QVX_GUARD {
     level1::Answer answer;
     if (!level1::exchange(handle, mobile_mode, WGetMobileMode(handle), answer)) return 0;
     if (in_service) *in_service = answer.word(1) != not_in_service_mode ? 1 : 0;
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestQVXSecurityMode(QvxHandle handle, int32_t *secured) {
+extern "C" QVX_API int32_t QVX_CALL WTestQVXSecurityMode(QvxHandle handle, int32_t *secured) QVX_GUARD {
     if (!WPingMobile(handle)) return 0;
     // A phone with its security closed answers pings but no memory reads.
     uint8_t probe[10];
     const bool readable = WPeekMemory(handle, 0, sizeof probe, probe) != 0;
     if (secured) *secured = readable ? 0 : 1;
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestRCCPMode(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WTestRCCPMode(QvxHandle handle) QVX_GUARD {
     uint32_t entry_baud = 0;
     if (!WGetComConfiguration(handle, &entry_baud)) return 0;
     if (!WComConfigure(handle, rccp_baud)) {
@@ -76,9 +77,9 @@ extern "C" QVX_API int32_t QVX_CALL WTestRCCPMode(QvxHandle handle) {
     }
     WComConfigure(handle, entry_baud);
     return answered ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetRccpMode(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WSetRccpMode(QvxHandle handle) QVX_GUARD {
     level1::Answer answer;
     if (!level1::exchange(handle, at_answer, WRemoteControl(handle, "AT^SQWE=2\r"), answer)) return 0;
     // The answer text runs from data byte 1 to the frame's end; of a full frame only 31
@@ -87,17 +88,17 @@ extern "C" QVX_API int32_t QVX_CALL WSetRccpMode(QvxHandle handle) {
     const auto *data = reinterpret_cast<const char *>(answer.bytes(0));
     const std::string text(data + std::min<size_t>(1, end), data + end);
     return text.find("OK") != std::string::npos ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToNormalMode(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToNormalMode(QvxHandle handle) QVX_GUARD {
     return switch_mode(handle, request::smi_to_normal_mode);
-}
-extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToGsmMode(QvxHandle handle) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToGsmMode(QvxHandle handle) QVX_GUARD {
     return switch_mode(handle, request::smi_to_gsm_mode);
-}
-extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToTdmaMode(QvxHandle handle) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToTdmaMode(QvxHandle handle) QVX_GUARD {
     return switch_mode(handle, request::smi_to_tdma_mode);
-}
-extern "C" QVX_API int32_t QVX_CALL WSwitchSMI(QvxHandle handle) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WSwitchSMI(QvxHandle handle) QVX_GUARD {
     return switch_mode(handle, request::switch_smi);
-}
+} QVX_GUARD_END

@@ -2,6 +2,7 @@
 #include "commands/level1.h"
 #include "commands/message.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 
 #include <cstddef>
 
@@ -28,17 +29,17 @@ bool ping_once(QvxHandle handle) {
 using namespace qvx;
 using namespace qvx::connection;
 
-extern "C" QVX_API int32_t QVX_CALL WPingMobile(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WPingMobile(QvxHandle handle) QVX_GUARD {
     for (int attempt = 0; attempt < ping_attempts; ++attempt)
         if (ping_once(handle)) return 1;
     return 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WPingMobileFast(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WPingMobileFast(QvxHandle handle) QVX_GUARD {
     return ping_once(handle) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WPingApp(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WPingApp(QvxHandle handle) QVX_GUARD {
     const int32_t sent = commands::send(handle, commands::request::app_ping, app_ping_version);
     return level1::exchange(handle, app_ping_answer, sent, {app_ping_version, alive}) ? 1 : 0;
-}
+} QVX_GUARD_END

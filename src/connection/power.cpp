@@ -5,6 +5,7 @@
 #include "connection/boot_route.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 namespace qvx::connection {
@@ -58,19 +59,19 @@ constexpr PowerSwitch power_switches[] = {{1, 1, 9}, {6, 6, 8}};
 using namespace qvx;
 using namespace qvx::connection;
 
-extern "C" QVX_API int32_t QVX_CALL WMobileOn(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WMobileOn(QvxHandle handle) QVX_GUARD {
     return switch_on(handle, normal_start);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WMobileOnTDMA(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WMobileOnTDMA(QvxHandle handle) QVX_GUARD {
     return switch_on(handle, tdma_start);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WMobOn(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WMobOn(QvxHandle handle) QVX_GUARD {
     return switch_on(handle, plain_start);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WKeypressMobOn(QvxHandle handle, int32_t mode) {
+extern "C" QVX_API int32_t QVX_CALL WKeypressMobOn(QvxHandle handle, int32_t mode) QVX_GUARD {
     if (!switch_on(handle, keypress_start)) return 0;
     switch (mode) {
     case 0:
@@ -83,52 +84,52 @@ extern "C" QVX_API int32_t QVX_CALL WKeypressMobOn(QvxHandle handle, int32_t mod
     default:
         return 0;
     }
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WMobileOff(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WMobileOff(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, switched_off, WSwitchMobileOff(handle)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WKillMobile(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WKillMobile(QvxHandle handle) QVX_GUARD {
     const int32_t sent = WSendKillMobile(handle);
     // The software may stop before it answers.
     level1::exchange(handle, killed, sent);
     return sent ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WMobileEnablePciSapi(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WMobileEnablePciSapi(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, pci_enabled, WEnablePciSapi(handle)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WMobileDisablePciSapi(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WMobileDisablePciSapi(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, pci_disabled, WDisablePciSapi(handle)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 // The switch number is taken whole: 0x101 is no switch, not switch 1.
 extern "C" QVX_API int32_t QVX_CALL WPowerSwitch(QvxHandle handle, int32_t switch_number,
-                                                 int32_t on) {
+                                                 int32_t on) QVX_GUARD {
     for (const PowerSwitch &s : power_switches) {
         if (s.number != switch_number) continue;
         const int32_t sent = WSetPowerModeCommand(handle, on ? s.on_mode : s.off_mode);
         return level1::exchange(handle, power_mode_set, sent) ? 1 : 0;
     }
     return 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSetPowerManagement(QvxHandle handle, uint8_t mode,
-                                                        uint16_t value) {
+                                                        uint16_t value) QVX_GUARD {
     const int32_t sent = WSetPowerManagementCommand(handle, mode, value);
     return level1::exchange(handle, power_management_set, sent) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL SetCpuSpeed(QvxHandle handle, uint8_t speed) {
+extern "C" QVX_API int32_t QVX_CALL SetCpuSpeed(QvxHandle handle, uint8_t speed) QVX_GUARD {
     level1::Answer answer;
     if (!level1::exchange(handle, cpu_speed_set, WSendCpuSpeedCommand(handle, speed), answer))
         return 0;
     return answer.byte(1);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WConfigPowerSaverInQVXMode(QvxHandle handle, uint8_t value) {
+extern "C" QVX_API int32_t QVX_CALL WConfigPowerSaverInQVXMode(QvxHandle handle, uint8_t value) QVX_GUARD {
     level1::Answer answer;
     if (!level1::exchange(handle, power_saving_answer, WConfigurePowerSaving(handle, value), answer))
         return 0;
@@ -138,4 +139,4 @@ extern "C" QVX_API int32_t QVX_CALL WConfigPowerSaverInQVXMode(QvxHandle handle,
     return fail(fid::WConfigPowerSaverInQVXMode, answer.byte(0) == power_saving_old_configuration
                                                      ? err::old_configuration_active
                                                      : err::level1_bad_response);
-}
+} QVX_GUARD_END

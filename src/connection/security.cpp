@@ -3,6 +3,7 @@
 #include "core/bytes.h"
 #include "qvx/qvx.h"
 #include "stores/block_service.h"
+#include "transport/boundary.h"
 
 #include <cstring>
 
@@ -33,34 +34,34 @@ bool send_security_string(QvxHandle handle, const char *text) {
 using namespace qvx;
 using namespace qvx::connection;
 
-extern "C" QVX_API int32_t QVX_CALL WSendOpenSecurityString(QvxHandle handle, const char *text) {
+extern "C" QVX_API int32_t QVX_CALL WSendOpenSecurityString(QvxHandle handle, const char *text) QVX_GUARD {
     const bool sent = send_security_string(handle, text);
     // Whether the phone took the string shows in what it allows afterwards, not here.
     level1::exchange(handle, security_answer, sent);
     return sent ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSendCloseSecurityString(QvxHandle handle, const char *text) {
+extern "C" QVX_API int32_t QVX_CALL WSendCloseSecurityString(QvxHandle handle, const char *text) QVX_GUARD {
     return level1::exchange(handle, security_answer, send_security_string(handle, text)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSendOpenSecurityStringwithDelayValue(QvxHandle handle,
-                                                                        const char *text) {
+                                                                        const char *text) QVX_GUARD {
     if (!WSendOpenSecurityString(handle, text)) return -1;
     level1::Answer answer;
     if (!level1::receive(handle, security_answer, answer)) return 1;
     if (answer.length >= 2 && answer.byte(0) == delay_marker) return answer.byte(1);
     return -1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSUCSetReq(QvxHandle handle, uint8_t *block) {
+extern "C" QVX_API int32_t QVX_CALL WSUCSetReq(QvxHandle handle, uint8_t *block) QVX_GUARD {
     if (!block) return 0;
     block[1] = suc_tag;
     block[suc_size - 1] = xor_of(block, suc_size - 1);
     return WWriteEefullBlock(handle, suc_block, suc_size, block[0], block);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSUCCheckAbort(QvxHandle handle, uint8_t *buffer) {
+extern "C" QVX_API int32_t QVX_CALL WSUCCheckAbort(QvxHandle handle, uint8_t *buffer) QVX_GUARD {
     if (!buffer) return 0;
     // The caller's buffer holds 64 bytes: a larger block is refused unread, and a shorter one
     // cannot be a request block (its check would run over bytes the phone never sent).
@@ -71,4 +72,4 @@ extern "C" QVX_API int32_t QVX_CALL WSUCCheckAbort(QvxHandle handle, uint8_t *bu
         size != suc_size)
         return 0;
     return buffer[1] == suc_tag && xor_of(buffer, suc_size) == 0 ? 1 : 0;
-}
+} QVX_GUARD_END

@@ -5,6 +5,7 @@
 #include "connection/boot_route.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 namespace qvx::connection {
@@ -79,22 +80,22 @@ using namespace qvx;
 using namespace qvx::connection;
 
 extern "C" QVX_API int32_t QVX_CALL WInitServiceMode(QvxHandle handle, int32_t flush,
-                                                     uint16_t delay_ms) {
+                                                     uint16_t delay_ms) QVX_GUARD {
     return enter_from_boot_rom(handle, service_mode, flush, delay_ms);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WInitTdmaServiceMode(QvxHandle handle, int32_t flush,
-                                                         uint16_t delay_ms) {
+                                                         uint16_t delay_ms) QVX_GUARD {
     return enter_from_boot_rom(handle, tdma_service_mode, flush, delay_ms);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WInitCoProcessorMode(QvxHandle handle, int32_t flush,
-                                                         uint16_t delay_ms) {
+                                                         uint16_t delay_ms) QVX_GUARD {
     return enter_from_boot_rom(handle, co_processor_mode, flush, delay_ms);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WInitServiceModeFast(QvxHandle handle, int32_t flush,
-                                                         uint16_t delay_ms) {
+                                                         uint16_t delay_ms) QVX_GUARD {
     // The line stays at its speed; only the parity changes, so only the parity goes back.
     if (!WComParity(handle, parity_even)) return 0;
     if (!WSendTriggerAndWaitForAck(handle)) {
@@ -110,11 +111,11 @@ extern "C" QVX_API int32_t QVX_CALL WInitServiceModeFast(QvxHandle handle, int32
     platform::sleep_ms(handle, after_boot_block_ms);
     if (!ping_until_answered(handle)) return fail(fid::WInitServiceMode, err::ping_failed);
     return finish(handle, service_mode, flush, delay_ms);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WRestartSMI(QvxHandle handle, int32_t flush,
-                                                uint16_t delay_ms) {
+                                                uint16_t delay_ms) QVX_GUARD {
     const int32_t sent = commands::send(handle, commands::request::restart_smi);
     if (!level1::exchange(handle, restarted, sent)) return 0;
     return finish(handle, restarted_service, flush, delay_ms);
-}
+} QVX_GUARD_END

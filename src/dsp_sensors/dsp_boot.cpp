@@ -3,6 +3,7 @@
 #include "commands/level1.h"
 #include "commands/message.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 namespace qvx::dsp_sensors {
@@ -20,12 +21,12 @@ constexpr uint16_t start_argument = 0x0001;
 using namespace qvx;
 using namespace qvx::dsp_sensors;
 
-extern "C" QVX_API int32_t QVX_CALL WBootCommandDSP(QvxHandle handle, uint32_t address) {
+extern "C" QVX_API int32_t QVX_CALL WBootCommandDSP(QvxHandle handle, uint32_t address) QVX_GUARD {
     return commands::send(handle, commands::request::boot_dsp, commands::U32{address});
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WBootDSP(QvxHandle handle, uint32_t length,
-                                             const uint8_t *image) {
+                                             const uint8_t *image) QVX_GUARD {
     // The allocation service sizes in 16 bits: a longer image could only be cut short.
     if (length > 0xFFFF) return fail(fid::WBootDSP, err::alloc_in_mobile_failed);
     if (!image) return fail(fid::WBootDSP, err::boot_dsp_failed);
@@ -44,4 +45,4 @@ extern "C" QVX_API int32_t QVX_CALL WBootDSP(QvxHandle handle, uint32_t length,
     const uint16_t start[] = {start_code, start_argument};
     if (!WCommandDSP(handle, 2, start)) return fail(fid::WBootDSP, err::dsp_command_failed);
     return 1;
-}
+} QVX_GUARD_END

@@ -2,6 +2,7 @@
 #include "commands/level1.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/serial_port.h"
 
 namespace qvx::memory {
@@ -18,7 +19,7 @@ constexpr level1::Row freed{.request = commands::request::free_memory};
 using namespace qvx;
 using namespace qvx::memory;
 
-extern "C" QVX_API int32_t QVX_CALL WGbsAllocMem(QvxHandle handle, uint16_t size, uint32_t *address) {
+extern "C" QVX_API int32_t QVX_CALL WGbsAllocMem(QvxHandle handle, uint16_t size, uint32_t *address) QVX_GUARD {
     // Without a place for the address a block would be allocated that nobody can free.
     if (!address) return 0;
     // The allocation's own time-out is in force before the request goes out.
@@ -37,11 +38,11 @@ extern "C" QVX_API int32_t QVX_CALL WGbsAllocMem(QvxHandle handle, uint16_t size
     // A failed restore fails the call: the caller's port would be left on our time-out.
     const bool restored = allocation_wait.restore();
     return answered && allocated != 0 && restored ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGbsFreeMem(QvxHandle handle, uint32_t address) {
+extern "C" QVX_API int32_t QVX_CALL WGbsFreeMem(QvxHandle handle, uint32_t address) QVX_GUARD {
     platform::sleep_ms(handle, pause_before_free_ms);
     const int32_t sent = WGbsFree(handle, address);
     level1::exchange(handle, freed, sent);
     return sent ? 1 : 0;
-}
+} QVX_GUARD_END

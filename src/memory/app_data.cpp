@@ -4,6 +4,7 @@
 #include "commands/message.h"
 #include "memory/pieces.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <cstring>
@@ -50,60 +51,60 @@ using namespace qvx;
 using namespace qvx::memory;
 
 extern "C" QVX_API int32_t QVX_CALL WReadAppData(QvxHandle handle, uint32_t start, uint32_t end,
-                                                 uint8_t *buffer) {
+                                                 uint8_t *buffer) QVX_GUARD {
     return memory::read_range(handle, fid::WPeekMemory, ReadAppMemoryBlock, request::read_app_memory, start, end, buffer);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteAppData(QvxHandle handle, uint32_t start, uint32_t end,
-                                                  const uint8_t *data) {
+                                                  const uint8_t *data) QVX_GUARD {
     return memory::write_range(handle, fid::WPokeMemory, WriteAppMemoryBlock, request::write_app_memory, start, end, data);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WRead_T61_Otp(QvxHandle handle, uint8_t *buffer) {
+extern "C" QVX_API int32_t QVX_CALL WRead_T61_Otp(QvxHandle handle, uint8_t *buffer) QVX_GUARD {
     if (!buffer) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, t61_otp, commands::send(handle, request::t61_otp_read), answer))
         return 0;
     std::memcpy(buffer, answer.bytes(0), answer.length);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWrite_T61_Otp(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WWrite_T61_Otp(QvxHandle handle) QVX_GUARD {
     return commands::send(handle, request::t61_otp_write);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadAppOtp(QvxHandle handle, uint8_t *buffer) {
+extern "C" QVX_API int32_t QVX_CALL WReadAppOtp(QvxHandle handle, uint8_t *buffer) QVX_GUARD {
     if (!buffer) return 0;
     level1::Answer answer;
     const int32_t sent = commands::send(handle, request::app_otp, otp_read);
     if (!level1::exchange(handle, app_otp, sent, answer, {otp_read})) return 0;
     std::memcpy(buffer, answer.bytes(2), answer.length - 2u);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteAppOtp(QvxHandle handle, const char *text) {
+extern "C" QVX_API int32_t QVX_CALL WWriteAppOtp(QvxHandle handle, const char *text) QVX_GUARD {
     return send_text(handle, request::app_otp, otp_write, text);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadAppDataField(QvxHandle handle, uint8_t *buffer) {
+extern "C" QVX_API int32_t QVX_CALL WReadAppDataField(QvxHandle handle, uint8_t *buffer) QVX_GUARD {
     if (!buffer) return 0;
     level1::Answer answer;
     const int32_t sent = commands::send(handle, request::app_data_field, field_read);
     if (!level1::exchange(handle, data_field, sent, answer, {field_read})) return 0;
     std::memcpy(buffer, answer.bytes(2), data_field_size);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteAppDataField(QvxHandle handle, const char *text) {
+extern "C" QVX_API int32_t QVX_CALL WWriteAppDataField(QvxHandle handle, const char *text) QVX_GUARD {
     return send_text(handle, request::app_data_field, field_write, text);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteAppTextConsole(QvxHandle handle, const char *text) {
+extern "C" QVX_API int32_t QVX_CALL WWriteAppTextConsole(QvxHandle handle, const char *text) QVX_GUARD {
     const int32_t sent = send_text(handle, request::console_text, console_write, text);
     return level1::exchange(handle, console, sent, {console_write}) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestBoardToBoard(QvxHandle handle, uint8_t line, uint8_t *result) {
+extern "C" QVX_API int32_t QVX_CALL WTestBoardToBoard(QvxHandle handle, uint8_t line, uint8_t *result) QVX_GUARD {
     if (!result) return 0;
     *result = 0xFF;
     level1::Answer answer;
@@ -115,4 +116,4 @@ extern "C" QVX_API int32_t QVX_CALL WTestBoardToBoard(QvxHandle handle, uint8_t 
     if (!level1::exchange(handle, board_to_board, sent, answer)) return 0;
     *result = answer.byte(3);
     return *result == 0 ? 1 : 0;
-}
+} QVX_GUARD_END

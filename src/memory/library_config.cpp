@@ -2,6 +2,7 @@
 // the exports that remain only so that older applications still link.
 #include "core/reset.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 
 namespace qvx::memory {
 namespace {
@@ -23,17 +24,17 @@ const ResetHook reset_service_base([] { dwServiceBaseAdr = default_service_base;
 } // namespace
 } // namespace qvx::memory
 
-extern "C" QVX_API int32_t QVX_CALL WConfigLibrary(int32_t mode) {
+extern "C" QVX_API int32_t QVX_CALL WConfigLibrary(int32_t mode) QVX_GUARD {
     if (mode != mode_default_service_base) return 0;
     dwServiceBaseAdr = default_service_base;
     return 1;
-}
+} QVX_GUARD_END
 
 // The phone does these itself nowadays; the names stay so that older applications link.
-extern "C" QVX_API int32_t QVX_CALL WReadEEPROM(QvxHandle, ...) { return no_operation(); }
-extern "C" QVX_API int32_t QVX_CALL WWriteEEPROM(QvxHandle, ...) { return no_operation(); }
-extern "C" QVX_API int32_t QVX_CALL WDebugDSP(QvxHandle, ...) { return no_operation(); }
-extern "C" QVX_API int32_t QVX_CALL WResetDSP(QvxHandle, ...) { return no_operation(); }
-extern "C" QVX_API int32_t QVX_CALL WTestCoPro(QvxHandle, ...) { return no_operation(); }
-extern "C" QVX_API int32_t QVX_CALL WSetGAIMControl(QvxHandle, ...) { return no_operation(); }
-extern "C" QVX_API int32_t QVX_CALL WCheckChipCardSwitch(QvxHandle, ...) { return no_operation(); }
+extern "C" QVX_API int32_t QVX_CALL WReadEEPROM(QvxHandle, ...) QVX_GUARD { return no_operation(); } QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WWriteEEPROM(QvxHandle, ...) QVX_GUARD { return no_operation(); } QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WDebugDSP(QvxHandle, ...) QVX_GUARD { return no_operation(); } QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WResetDSP(QvxHandle, ...) QVX_GUARD { return no_operation(); } QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WTestCoPro(QvxHandle, ...) QVX_GUARD { return no_operation(); } QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WSetGAIMControl(QvxHandle, ...) QVX_GUARD { return no_operation(); } QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WCheckChipCardSwitch(QvxHandle, ...) QVX_GUARD { return no_operation(); } QVX_GUARD_END

@@ -2,6 +2,7 @@
 #include "commands/level1.h"
 #include "memory/pieces.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 namespace qvx::memory {
@@ -26,36 +27,36 @@ constexpr level1::Row word_written{.request = request::write_memory_word};
 using namespace qvx;
 using namespace qvx::memory;
 
-extern "C" QVX_API int32_t QVX_CALL WPeekByte(QvxHandle handle, uint32_t address, uint8_t *value) {
+extern "C" QVX_API int32_t QVX_CALL WPeekByte(QvxHandle handle, uint32_t address, uint8_t *value) QVX_GUARD {
     if (!value) return fail(fid::WPeekMemory, err::null_pointer);
     level1::Answer answer;
     if (!peek(handle, address, 1, answer)) return 0;
     *value = answer.byte(1);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WPeekWord(QvxHandle handle, uint32_t address, uint16_t *value) {
+extern "C" QVX_API int32_t QVX_CALL WPeekWord(QvxHandle handle, uint32_t address, uint16_t *value) QVX_GUARD {
     if (!value) return fail(fid::WPeekMemory, err::null_pointer);
     level1::Answer answer;
     if (!peek(handle, address, 2, answer)) return 0;
     *value = answer.word(1);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WPeekMemory(QvxHandle handle, uint32_t start, uint32_t end,
-                                                uint8_t *buffer) {
+                                                uint8_t *buffer) QVX_GUARD {
     return memory::read_range(handle, fid::WPeekMemory, WReadMemory, request::read_memory, start, end, buffer);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WPokeByte(QvxHandle handle, uint32_t address, uint8_t value) {
+extern "C" QVX_API int32_t QVX_CALL WPokeByte(QvxHandle handle, uint32_t address, uint8_t value) QVX_GUARD {
     return level1::exchange(handle, byte_written, WAWriteMemoryByte(handle, address, value)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WPokeWord(QvxHandle handle, uint32_t address, uint16_t value) {
+extern "C" QVX_API int32_t QVX_CALL WPokeWord(QvxHandle handle, uint32_t address, uint16_t value) QVX_GUARD {
     return level1::exchange(handle, word_written, WAWriteMemoryWord(handle, address, value)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WPokeMemory(QvxHandle handle, uint32_t start, uint32_t end,
-                                                const uint8_t *data) {
+                                                const uint8_t *data) QVX_GUARD {
     return memory::write_range(handle, fid::WPokeMemory, WAWriteMemoryBlock, request::write_memory_block, start, end, data);
-}
+} QVX_GUARD_END

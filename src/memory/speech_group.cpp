@@ -3,6 +3,7 @@
 #include "commands/level1.h"
 #include "commands/message.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 
 #include <cstring>
 
@@ -31,7 +32,7 @@ void copy_text(char *text, const uint8_t *bytes) {
 using namespace qvx;
 using namespace qvx::memory;
 
-extern "C" QVX_API int32_t QVX_CALL WGetSpeechGroupInfo(QvxHandle handle, char *text, uint32_t *status) {
+extern "C" QVX_API int32_t QVX_CALL WGetSpeechGroupInfo(QvxHandle handle, char *text, uint32_t *status) QVX_GUARD {
     if (!text || !status) return 0;
     level1::Answer answer;
     const int32_t sent = commands::send(handle, commands::request::software_record);
@@ -59,4 +60,4 @@ extern "C" QVX_API int32_t QVX_CALL WGetSpeechGroupInfo(QvxHandle handle, char *
     copy_text(text, found);
     *status = behind_pointer;
     return 1;
-}
+} QVX_GUARD_END

@@ -7,6 +7,7 @@
 #include "core/bytes.h"
 #include "core/reset.h"
 #include "platform/platform.h"
+#include "transport/boundary.h"
 #include "transport/serial_port.h"
 
 #include <algorithm>
@@ -355,37 +356,37 @@ int32_t read_block_export(QvxHandle handle, Store store, uint16_t id, uint16_t *
 
 extern "C" QVX_API int32_t QVX_CALL WWriteEeliteBlock(QvxHandle handle, uint16_t id,
                                                       uint16_t size, uint8_t version,
-                                                      const uint8_t *data) {
+                                                      const uint8_t *data) QVX_GUARD {
     return write_block_export(handle, Store::eelite, id, size, version, data);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteEefullBlock(QvxHandle handle, uint16_t id,
                                                       uint16_t size, uint8_t version,
-                                                      const uint8_t *data) {
+                                                      const uint8_t *data) QVX_GUARD {
     return write_block_export(handle, Store::eefull, id, size, version, data);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WReadEeliteBlock(QvxHandle handle, uint16_t id,
                                                      uint16_t *size, uint8_t *version,
-                                                     uint8_t *buffer) {
+                                                     uint8_t *buffer) QVX_GUARD {
     return read_block_export(handle, Store::eelite, id, size, version, buffer);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WReadEefullBlock(QvxHandle handle, uint16_t id,
                                                      uint16_t *size, uint8_t *version,
-                                                     uint8_t *buffer) {
+                                                     uint8_t *buffer) QVX_GUARD {
     return read_block_export(handle, Store::eefull, id, size, version, buffer);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGenerateEmptyEeliteBlock(QvxHandle handle, uint16_t id,
-                                                              uint16_t size, uint8_t version) {
+                                                              uint16_t size, uint8_t version) QVX_GUARD {
     return result(begin_block(handle, Store::eelite, id, size, version));
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGenerateEmptyEefullBlock(QvxHandle handle, uint16_t id,
-                                                              uint16_t size, uint8_t version) {
+                                                              uint16_t size, uint8_t version) QVX_GUARD {
     return result(begin_block(handle, Store::eefull, id, size, version));
-}
+} QVX_GUARD_END
 
 // ---- Block information --------------------------------------------------------------------
 
@@ -403,35 +404,35 @@ int32_t size_and_version_export(QvxHandle handle, Store store, uint16_t id, uint
 
 extern "C" QVX_API int32_t QVX_CALL WGiveEeliteBlockVersionAndSize(QvxHandle handle, uint16_t id,
                                                                    uint16_t *size,
-                                                                   uint8_t *version) {
+                                                                   uint8_t *version) QVX_GUARD {
     return size_and_version_export(handle, Store::eelite, id, size, version);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGiveEefullBlockVersionAndSize(QvxHandle handle, uint16_t id,
                                                                    uint16_t *size,
-                                                                   uint8_t *version) {
+                                                                   uint8_t *version) QVX_GUARD {
     return size_and_version_export(handle, Store::eefull, id, size, version);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGiveEeliteMaxBlockId(QvxHandle handle, uint16_t *id) {
+extern "C" QVX_API int32_t QVX_CALL WGiveEeliteMaxBlockId(QvxHandle handle, uint16_t *id) QVX_GUARD {
     return result(give_highest_id(handle, Store::eelite, id));
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGiveEefullMaxBlockId(QvxHandle handle, uint16_t *id) {
+extern "C" QVX_API int32_t QVX_CALL WGiveEefullMaxBlockId(QvxHandle handle, uint16_t *id) QVX_GUARD {
     return result(give_highest_id(handle, Store::eefull, id));
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WDeleteEeliteDataBlock(QvxHandle handle, uint16_t id) {
+extern "C" QVX_API int32_t QVX_CALL WDeleteEeliteDataBlock(QvxHandle handle, uint16_t id) QVX_GUARD {
     Answer answer;
     return result(exchange_with_id(handle, code_of(Store::eelite, delete_block), id,
                                    Repeat::once, Busy::refused, 0, answer));
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WDeleteEefullDataBlock(QvxHandle handle, uint16_t id) {
+extern "C" QVX_API int32_t QVX_CALL WDeleteEefullDataBlock(QvxHandle handle, uint16_t id) QVX_GUARD {
     Answer answer;
     return result(exchange_with_id(handle, code_of(Store::eefull, delete_block), id,
                                    Repeat::once, Busy::refused, 0, answer));
-}
+} QVX_GUARD_END
 
 // ---- Parts of blocks ------------------------------------------------------------------------
 
@@ -449,17 +450,17 @@ int32_t read_part_export(QvxHandle handle, Store store, uint16_t id, uint16_t of
 } // namespace
 
 extern "C" QVX_API int32_t QVX_CALL WReadEelite(QvxHandle handle, uint16_t id, uint16_t offset,
-                                                uint16_t length, uint8_t *buffer) {
+                                                uint16_t length, uint8_t *buffer) QVX_GUARD {
     return read_part_export(handle, Store::eelite, id, offset, length, buffer);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WReadEefull(QvxHandle handle, uint16_t id, uint16_t offset,
-                                                uint16_t length, uint8_t *buffer) {
+                                                uint16_t length, uint8_t *buffer) QVX_GUARD {
     return read_part_export(handle, Store::eefull, id, offset, length, buffer);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteEelite(QvxHandle handle, uint16_t id, uint16_t offset,
-                                                 uint16_t length, const uint8_t *data) {
+                                                 uint16_t length, const uint8_t *data) QVX_GUARD {
     if (!data && length) return 0;
     std::vector<uint8_t> work;
     uint16_t size = 0;
@@ -468,10 +469,10 @@ extern "C" QVX_API int32_t QVX_CALL WWriteEelite(QvxHandle handle, uint16_t id, 
     if (length) std::memcpy(work.data() + offset, data, length);
     if (!write_block(handle, Store::eelite, id, size, version, work.data())) return 0;
     return length;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteEefull(QvxHandle handle, uint16_t id, uint16_t offset,
-                                                 uint16_t length, const uint8_t *data) {
+                                                 uint16_t length, const uint8_t *data) QVX_GUARD {
     if (length > eefull_part_limit || (!data && length)) return 0;
     uint8_t parameters[4 + eefull_part_limit];
     put_u16(parameters, id);
@@ -482,47 +483,47 @@ extern "C" QVX_API int32_t QVX_CALL WWriteEefull(QvxHandle handle, uint16_t id, 
                             Busy::accepted, 0, answer))
         return 0;
     return length;
-}
+} QVX_GUARD_END
 
 // ---- Whole stores ---------------------------------------------------------------------------
 
 extern "C" QVX_API int32_t QVX_CALL WGiveSpaceInfoEelite(QvxHandle handle, uint32_t *first,
-                                                         uint32_t *second, uint32_t *third) {
+                                                         uint32_t *second, uint32_t *third) QVX_GUARD {
     return result(give_space(handle, Store::eelite, first, second, third));
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGiveSpaceInfoEefull(QvxHandle handle, uint32_t *first,
-                                                         uint32_t *second, uint32_t *third) {
+                                                         uint32_t *second, uint32_t *third) QVX_GUARD {
     return result(give_space(handle, Store::eefull, first, second, third));
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGiveSpaceInfo4Eelite(QvxHandle handle, uint32_t *first,
-                                                          uint32_t *second) {
+                                                          uint32_t *second) QVX_GUARD {
     return result(give_space(handle, Store::eelite, first, second, nullptr));
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WEraseCompleteEelite(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WEraseCompleteEelite(QvxHandle handle) QVX_GUARD {
     return result(erase(handle, Store::eelite));
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WEraseCompleteEefull(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WEraseCompleteEefull(QvxHandle handle) QVX_GUARD {
     return result(erase(handle, Store::eefull));
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WForceGarbageCollectionEefull(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WForceGarbageCollectionEefull(QvxHandle handle) QVX_GUARD {
     return result(collect_garbage(handle));
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WInvalidateUserDataInstance(QvxHandle handle,
-                                                                uint8_t instance) {
+                                                                uint8_t instance) QVX_GUARD {
     return result(invalidate(handle, instance));
-}
+} QVX_GUARD_END
 
 // ---- Store-error number ---------------------------------------------------------------------
 
-extern "C" QVX_API uint32_t QVX_CALL GiveLastEeError(void) { return store_error(); }
+extern "C" QVX_API uint32_t QVX_CALL GiveLastEeError(void) QVX_GUARD { return store_error(); } QVX_GUARD_END
 
-extern "C" QVX_API const char *QVX_CALL GiveEeErrorStringToErrorNum(uint32_t number) {
+extern "C" QVX_API const char *QVX_CALL GiveEeErrorStringToErrorNum(uint32_t number) QVX_GUARD {
     constexpr uint32_t count = sizeof error_texts / sizeof error_texts[0];
     return number < count ? error_texts[number] : "Unknown Error-Number";
-}
+} QVX_GUARD_END

@@ -8,12 +8,14 @@
 #include "commands/level1.h"
 #include "core/bytes.h"
 #include "core/reset.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace qvx::stores {
@@ -42,6 +44,18 @@ struct Store {
 };
 
 Store g_store;
+
+// A write or delete that an exception cuts short has left flash its counters do not know of;
+// like a write that failed, it closes the store, so the next opening reads what is there.
+class CloseIfCutShort {
+  public:
+    ~CloseIfCutShort() {
+        if (std::uncaught_exceptions() > pending_) g_store.open_state = OpenState::closed;
+    }
+
+  private:
+    int pending_ = std::uncaught_exceptions();
+};
 char g_message[256] = {};
 
 const ResetHook reset_store([] {
@@ -244,7 +258,9 @@ int32_t scan_directory(QvxHandle handle) {
         Entry entry;
         if (!read_entry(handle, number, entry)) return information_failure();
         if (entry.logical == never_used) break;
-        if (entry.offset >= highest_offset) {
+        // An entry whose state never left Empty was cut short while its own eight bytes went
+        // to flash: its offset and length may be half-written, and no data followed them.
+        if (entry.state != entry_state::empty && entry.offset >= highest_offset) {
             highest_offset = entry.offset;
             highest_length = entry.length;
         }
@@ -358,7 +374,7 @@ FlashResult write_flash(QvxHandle handle, uint32_t address, size_t length, const
 using namespace qvx;
 using namespace qvx::stores;
 
-extern "C" QVX_API int32_t QVX_CALL WEesInit(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WEesInit(QvxHandle handle) QVX_GUARD {
     g_store.open_state = OpenState::closed;
     if (!pinged(handle)) return ping_failed(fid::WEesInit);
     g_store.max_logical = 0;
@@ -392,16 +408,16 @@ extern "C" QVX_API int32_t QVX_CALL WEesInit(QvxHandle handle) {
     g_store.capacity = directory_size / entry_size;
     g_store.data_start = static_cast<uint32_t>(directory_offset) + directory_size;
     return scan_directory(handle);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WEesDeact(void) {
+extern "C" QVX_API int32_t QVX_CALL WEesDeact(void) QVX_GUARD {
     if (g_store.open_state == OpenState::closed) return fail(fid::WEesDeact, err::ees_not_initialised);
     g_store.open_state = OpenState::closed;
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WEesReadBlock(QvxHandle handle, uint16_t logical_block,
-                                                  uint16_t *length, uint8_t *buffer) {
+                                                  uint16_t *length, uint8_t *buffer) QVX_GUARD {
     if (!store_is_open()) return not_initialised(fid::WEesReadBlock);
     if (!length || !buffer) return fail(fid::WEesReadBlock, err::null_pointer);
     if (!pinged(handle)) return ping_failed(fid::WEesReadBlock);
@@ -425,10 +441,11 @@ extern "C" QVX_API int32_t QVX_CALL WEesReadBlock(QvxHandle handle, uint16_t log
         return fail(fid::WEesReadBlock, err::block_read_failed);
     }
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WEesWriteBlock(QvxHandle handle, uint16_t logical_block,
-                                                   uint16_t length, const uint8_t *data) {
+                                                   uint16_t length, const uint8_t *data) QVX_GUARD {
+    const CloseIfCutShort close_if_cut_short;
     if (!store_is_open()) return not_initialised(fid::WEesWriteBlock);
     if (logical_block >= logical_blocks) return fail(fid::WEesWriteBlock, err::block_missing);
     // Found out only after the new entry went to flash, missing data would leave it Started.
@@ -461,19 +478,21 @@ extern "C" QVX_API int32_t QVX_CALL WEesWriteBlock(QvxHandle handle, uint16_t lo
     }
     say(outcome.step == Step::write_data ? "Error while writing Data" : "Error while writing DIR");
     return fail(fid::WEesWriteBlock, err::no_write_ack);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WEesDeleteBlock(QvxHandle handle, uint16_t logical_block) {
+extern "C" QVX_API int32_t QVX_CALL WEesDeleteBlock(QvxHandle handle, uint16_t logical_block) QVX_GUARD {
+    const CloseIfCutShort close_if_cut_short;
     if (!store_is_open()) return fail(fid::WEesDeleteBlock, err::ees_not_initialised);
     if (!mapped(logical_block)) return fail(fid::WEesDeleteBlock, err::block_missing);
     if (!pinged(handle)) return ping_failed(fid::WEesDeleteBlock);
     if (!retire_entry(handle, fid::WEesDeleteBlock, g_store.map[logical_block])) return 0;
     g_store.map[logical_block] = no_entry;
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WEesDeleteBlockWithPhysicalNr(QvxHandle handle,
-                                                                  uint16_t entry_number) {
+                                                                  uint16_t entry_number) QVX_GUARD {
+    const CloseIfCutShort close_if_cut_short;
     constexpr uint16_t id = fid::WEesDeleteBlockWithPhysicalNr;
     if (g_store.open_state == OpenState::closed) return fail(id, err::ees_not_initialised);
     // The entry at which an Inconsistent opening stopped is one past the counted ones. With a
@@ -490,31 +509,31 @@ extern "C" QVX_API int32_t QVX_CALL WEesDeleteBlockWithPhysicalNr(QvxHandle hand
     for (uint16_t &slot : g_store.map)
         if (slot == entry_number) slot = no_entry;
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WEesGiveMaxLogBlock(uint16_t *number) {
+extern "C" QVX_API int32_t QVX_CALL WEesGiveMaxLogBlock(uint16_t *number) QVX_GUARD {
     if (!store_is_open()) return fail(fid::WEesGiveMaxLogBlock, err::ees_not_initialised);
     if (!number) return fail(fid::WEesGiveMaxLogBlock, err::null_pointer);
     *number = g_store.max_logical;
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WEesGiveMaxSpaceValues(uint16_t *free_directory_entries,
-                                                           uint16_t *free_data_area_bytes) {
+                                                           uint16_t *free_data_area_bytes) QVX_GUARD {
     if (!store_is_open()) return fail(fid::WEesGiveMaxSpaceValues, err::ees_not_initialised);
     if (!free_directory_entries || !free_data_area_bytes)
         return fail(fid::WEesGiveMaxSpaceValues, err::null_pointer);
     *free_directory_entries = static_cast<uint16_t>(free_entries());
     *free_data_area_bytes = static_cast<uint16_t>(free_data_bytes());
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WEesDoesBlockExist(uint16_t logical_block) {
+extern "C" QVX_API int32_t QVX_CALL WEesDoesBlockExist(uint16_t logical_block) QVX_GUARD {
     if (!store_is_open()) return fail(fid::WEesDoesBlockExist, err::ees_not_initialised);
     if (!mapped(logical_block)) return fail(fid::WEesDoesBlockExist, err::block_missing);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API const char *QVX_CALL WEesGiveExtendedErrInformation(void) { return g_message; }
+extern "C" QVX_API const char *QVX_CALL WEesGiveExtendedErrInformation(void) QVX_GUARD { return g_message; } QVX_GUARD_END
 
-extern "C" QVX_API const char *QVX_CALL WEesGiveLibVersion(void) { return "0.95"; }
+extern "C" QVX_API const char *QVX_CALL WEesGiveLibVersion(void) QVX_GUARD { return "0.95"; } QVX_GUARD_END

@@ -5,6 +5,7 @@
 #include "core/reset.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/version.h"
 
 #include <iterator>
@@ -129,6 +130,8 @@ static_assert(std::size(function_names) == fid::named_count);
 
 // Identifier 81 belongs to the HT09 keypad reader, which the name table never listed.
 constexpr const char *ht09_keypad_text = "WGetHT09Keypad";
+// The library's own identifier, for what fails at the C boundary rather than in a function.
+constexpr const char *library_text = "QVX_Library";
 constexpr const char *unknown_error_text = "Unknown error number";
 constexpr const char *unknown_function_text = "Unknown function identifier";
 
@@ -181,6 +184,7 @@ const char *error_text(uint16_t error_number) {
 const char *function_text(uint16_t function_id) {
     if (function_id < std::size(function_names)) return function_names[function_id];
     if (function_id == fid::WGetHT09Keypad) return ht09_keypad_text;
+    if (function_id == fid::library) return library_text;
     return unknown_function_text;
 }
 
@@ -188,36 +192,36 @@ const char *function_text(uint16_t function_id) {
 
 using namespace qvx;
 
-extern "C" QVX_API uint32_t QVX_CALL WComGetLastError(void) { return last_error(); }
+extern "C" QVX_API uint32_t QVX_CALL WComGetLastError(void) QVX_GUARD { return last_error(); } QVX_GUARD_END
 
-extern "C" QVX_API char *QVX_CALL WComGetErrorString(uint32_t error_word, char *buffer) {
+extern "C" QVX_API char *QVX_CALL WComGetErrorString(uint32_t error_word, char *buffer) QVX_GUARD {
     return copy_text(buffer, error_text(static_cast<uint16_t>(error_word & 0xFFFFu)));
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API char *QVX_CALL WComGetErrorFunction(uint32_t error_word, char *buffer) {
+extern "C" QVX_API char *QVX_CALL WComGetErrorFunction(uint32_t error_word, char *buffer) QVX_GUARD {
     return copy_text(buffer, function_text(static_cast<uint16_t>(error_word >> 16)));
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComPrintLastError(void *owner_window) {
+extern "C" QVX_API int32_t QVX_CALL WComPrintLastError(void *owner_window) QVX_GUARD {
     const uint32_t word = last_error();
     return platform::notice(owner_window, function_text(static_cast<uint16_t>(word >> 16)),
                             error_text(static_cast<uint16_t>(word & 0xFFFFu)));
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API char *QVX_CALL WLibraryVersion(char *buffer) {
+extern "C" QVX_API char *QVX_CALL WLibraryVersion(char *buffer) QVX_GUARD {
     return copy_text(buffer, version_text);
-}
-extern "C" QVX_API char *QVX_CALL WLibraryCopyright(char *buffer) {
+} QVX_GUARD_END
+extern "C" QVX_API char *QVX_CALL WLibraryCopyright(char *buffer) QVX_GUARD {
     return copy_text(buffer, copyright_text);
-}
+} QVX_GUARD_END
 // The compiler's __DATE__ ("Mar  1 2004") and __TIME__ ("14:27:21") are the exact formats.
-extern "C" QVX_API char *QVX_CALL WLibraryCompileDate(char *buffer) {
+extern "C" QVX_API char *QVX_CALL WLibraryCompileDate(char *buffer) QVX_GUARD {
     return copy_text(buffer, __DATE__);
-}
-extern "C" QVX_API char *QVX_CALL WLibraryCompileTime(char *buffer) {
+} QVX_GUARD_END
+extern "C" QVX_API char *QVX_CALL WLibraryCompileTime(char *buffer) QVX_GUARD {
     return copy_text(buffer, __TIME__);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API const QvxSupportedMobile *QVX_CALL WGetSupportedMobiles(void) {
+extern "C" QVX_API const QvxSupportedMobile *QVX_CALL WGetSupportedMobiles(void) QVX_GUARD {
     return supported_mobiles;
-}
+} QVX_GUARD_END

@@ -34,6 +34,7 @@ enum : uint16_t {
     WWriteN83CompensationValuesToEELite = 79, WTestIrDA_Z9 = 80,
     named_count = 81, // identifiers below this one have a text in the name table
     WGetHT09Keypad = 81, // stored by the HT09 keypad reader; it has no entry in the name table
+    library = 82,        // the C boundary's guard: an exported call that could not finish
 };
 } // namespace fid
 

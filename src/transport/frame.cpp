@@ -3,6 +3,7 @@
 #include "core/bytes.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 #include "transport/serial_port.h"
 #include "transport/trace.h"
@@ -30,7 +31,7 @@ using namespace qvx;
 using namespace qvx::transport;
 
 extern "C" QVX_API int32_t QVX_CALL WComWrite(QvxHandle handle, uint8_t type, uint8_t length,
-                                              const uint8_t *data) {
+                                              const uint8_t *data) QVX_GUARD {
     if (length > max_frame_data) return fail(fid::WComWrite, err::length_overflow);
     if (length > 0 && !data) return fail(fid::WComWrite, err::null_pointer);
     uint8_t frame[3 + max_frame_data];
@@ -44,10 +45,10 @@ extern "C" QVX_API int32_t QVX_CALL WComWrite(QvxHandle handle, uint8_t type, ui
     trace::header(handle, frame, trace::sent);
     trace::data(handle, frame + 3, length);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WComRead(QvxHandle handle, uint8_t *type, uint8_t *length,
-                                             uint8_t *data) {
+                                             uint8_t *data) QVX_GUARD {
     uint8_t header[3];
     size_t got = 0;
     if (!read_bytes(handle, header, 3, got) || got == 0) return fail(fid::WComRead, err::no_header);
@@ -103,11 +104,11 @@ extern "C" QVX_API int32_t QVX_CALL WComRead(QvxHandle handle, uint8_t *type, ui
     if (data) std::memcpy(data, buffer, n);
     trace::data(handle, buffer, n);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WComReceive(QvxHandle handle, uint8_t wanted_type,
                                                 uint8_t wanted_first, uint8_t *type,
-                                                uint8_t *length, uint8_t *data) {
+                                                uint8_t *length, uint8_t *data) QVX_GUARD {
     uint32_t budget = 0;
     // Without a slot there is no time-out to restore and no budget to count against.
     if (!WComGetTimeOut(handle, &budget)) return 0;
@@ -130,41 +131,41 @@ extern "C" QVX_API int32_t QVX_CALL WComReceive(QvxHandle handle, uint8_t wanted
             return 0;
         }
     }
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComPut(QvxHandle handle, uint8_t byte) {
+extern "C" QVX_API int32_t QVX_CALL WComPut(QvxHandle handle, uint8_t byte) QVX_GUARD {
     if (!platform::write(handle, &byte, 1)) return fail(fid::WComPut, err::write_failed);
     trace::raw(handle, &byte, 1, trace::sent);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComGet(QvxHandle handle, uint8_t *byte) {
+extern "C" QVX_API int32_t QVX_CALL WComGet(QvxHandle handle, uint8_t *byte) QVX_GUARD {
     uint8_t b = 0;
     if (!read_one(handle, b)) return fail(fid::WComGet, err::read_failed);
     if (byte) *byte = b;
     trace::raw(handle, &b, 1, trace::received);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WComGetWithTimeOut(QvxHandle handle, uint8_t *byte,
-                                                       uint32_t milliseconds) {
+                                                       uint32_t milliseconds) QVX_GUARD {
     uint32_t saved = 0;
     if (!WComGetTimeOut(handle, &saved)) return 0;
     if (!WComSetTimeOut(handle, milliseconds)) return 0;
     const int32_t got = WComGet(handle, byte);
     const int32_t restored = WComSetTimeOut(handle, saved);
     return got && restored ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WComSendString(QvxHandle handle, uint8_t count,
-                                                   const uint8_t *bytes) {
+                                                   const uint8_t *bytes) QVX_GUARD {
     if (count > 0 && !bytes) return fail(fid::WComWrite, err::null_pointer);
     if (!platform::write(handle, bytes, count)) return fail(fid::WComWrite, err::write_failed);
     trace::raw(handle, bytes, count, trace::sent);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComGetString(QvxHandle handle, uint8_t size, char *buffer) {
+extern "C" QVX_API int32_t QVX_CALL WComGetString(QvxHandle handle, uint8_t size, char *buffer) QVX_GUARD {
     // A zero-size buffer has no room even for the terminator.
     if (size == 0 || !buffer) return 0;
     size_t count = 0;
@@ -179,10 +180,10 @@ extern "C" QVX_API int32_t QVX_CALL WComGetString(QvxHandle handle, uint8_t size
     }
     buffer[count] = '\0';
     return count > 0 && quiet ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WComGetData(QvxHandle handle, uint32_t count, uint8_t *buffer,
-                                                uint32_t *received) {
+                                                uint32_t *received) QVX_GUARD {
     if (count > 0 && !buffer) {
         if (received) *received = 0;
         set_error(fid::WComGet, err::null_pointer);
@@ -193,12 +194,12 @@ extern "C" QVX_API int32_t QVX_CALL WComGetData(QvxHandle handle, uint32_t count
     if (received) *received = static_cast<uint32_t>(got);
     if (!ok || got == 0) return fail(fid::WComGet, err::read_failed);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API uint16_t QVX_CALL WGetWord(const uint8_t *bytes) {
+extern "C" QVX_API uint16_t QVX_CALL WGetWord(const uint8_t *bytes) QVX_GUARD {
     return bytes ? get_u16(bytes) : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API uint32_t QVX_CALL WGetLong(const uint8_t *bytes) {
+extern "C" QVX_API uint32_t QVX_CALL WGetLong(const uint8_t *bytes) QVX_GUARD {
     return bytes ? get_u32(bytes) : 0;
-}
+} QVX_GUARD_END

@@ -6,6 +6,7 @@
 #include "commands/protocol.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <cstring>
@@ -125,7 +126,7 @@ const char *request_text(uint32_t speed) {
 using namespace qvx;
 using namespace qvx::transport;
 
-extern "C" QVX_API int32_t QVX_CALL WConfigureRequest(QvxHandle handle, uint32_t speed) {
+extern "C" QVX_API int32_t QVX_CALL WConfigureRequest(QvxHandle handle, uint32_t speed) QVX_GUARD {
     const char *text = line_speed::request_text(speed);
     const size_t length = std::strlen(text);
     uint8_t data[QVX_FRAME_DATA_SIZE];
@@ -135,18 +136,18 @@ extern "C" QVX_API int32_t QVX_CALL WConfigureRequest(QvxHandle handle, uint32_t
     std::memcpy(data + 1 + length, check.data(), 3);
     return WComWrite(handle, commands::request::line_speed.type, static_cast<uint8_t>(1 + length + 3),
                      data);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestCRC(int32_t length, uint8_t *data) {
+extern "C" QVX_API int32_t QVX_CALL WTestCRC(int32_t length, uint8_t *data) QVX_GUARD {
     // The check covers at least five bytes: 0xCC, four characters of text, three check bytes.
     if (!data || length < 8) return 0;
     const size_t covered = static_cast<size_t>(length) - 3;
     data[0] = commands::request::line_speed.command;
     const auto check = line_speed::check_bytes(data, covered);
     return std::memcmp(check.data(), data + covered, 3) == 0 ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetBaudRate(const char *text, uint32_t *speed) {
+extern "C" QVX_API int32_t QVX_CALL WGetBaudRate(const char *text, uint32_t *speed) QVX_GUARD {
     if (!text) return 0;
     // The answer's text runs into its check bytes, so each candidate is compared over its own
     // length; the longest match wins ("230400" over "23040").
@@ -162,7 +163,7 @@ extern "C" QVX_API int32_t QVX_CALL WGetBaudRate(const char *text, uint32_t *spe
     if (best_length == 0) return 0;
     if (speed) *speed = best;
     return 1;
-}
+} QVX_GUARD_END
 
 namespace {
 
@@ -218,29 +219,29 @@ bool switch_and_ping(QvxHandle handle, uint32_t speed, bool &configure_failed) {
 
 } // namespace
 
-extern "C" QVX_API int32_t QVX_CALL WComWriteRegistry(int32_t port_index, uint32_t speed) {
+extern "C" QVX_API int32_t QVX_CALL WComWriteRegistry(int32_t port_index, uint32_t speed) QVX_GUARD {
     return write_registry(port_index, speed, nullptr);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WComWriteRegistryEx(int32_t port_index, uint32_t speed,
-                                                        uint32_t card_type) {
+                                                        uint32_t card_type) QVX_GUARD {
     return write_registry(port_index, speed, &card_type);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComReadRegistry(int32_t *port_index, uint32_t *speed) {
+extern "C" QVX_API int32_t QVX_CALL WComReadRegistry(int32_t *port_index, uint32_t *speed) QVX_GUARD {
     return read_registry(port_index, speed, nullptr);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WComReadRegistryEx(int32_t *port_index, uint32_t *speed,
-                                                       uint32_t *card_type) {
+                                                       uint32_t *card_type) QVX_GUARD {
     uint32_t card = 0;
     const int32_t ok = read_registry(port_index, speed, &card);
     if (card_type) *card_type = card;
     return ok;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WMobileComConfigure(QvxHandle handle, uint32_t old_speed,
-                                                        uint32_t new_speed) {
+                                                        uint32_t new_speed) QVX_GUARD {
     auto odd = [](uint32_t s) { return s > 115200 && s % 115200 != 0; };
     uint32_t O = old_speed, N = new_speed, K = new_speed;
     if (odd(old_speed) || odd(new_speed)) {
@@ -296,4 +297,4 @@ extern "C" QVX_API int32_t QVX_CALL WMobileComConfigure(QvxHandle handle, uint32
         return fail(err::connection_lost);
     }
     return judge_old_speed();
-}
+} QVX_GUARD_END

@@ -3,6 +3,7 @@
 
 #include "core/reset.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <array>
@@ -55,7 +56,7 @@ std::string port_name(int index) { return "COM" + std::to_string(index + 1); }
 using namespace qvx;
 using namespace qvx::transport;
 
-extern "C" QVX_API QvxHandle QVX_CALL WComOpen(int32_t port_index, uint32_t baud_rate) {
+extern "C" QVX_API QvxHandle QVX_CALL WComOpen(int32_t port_index, uint32_t baud_rate) QVX_GUARD {
     if (port_index < 0 || port_index >= port_slot_count)
         return fail(fid::WComOpen, err::open_failed, QVX_INVALID_HANDLE);
     PortSlot &slot = port_slot(port_index);
@@ -78,9 +79,9 @@ extern "C" QVX_API QvxHandle QVX_CALL WComOpen(int32_t port_index, uint32_t baud
     if (!platform::set_rts(slot.handle, true)) return fail(err::rts_failed);
     platform::sleep_ms(slot.handle, 100);
     return slot.handle;
-}
+} QVX_GUARD_END_WITH(QVX_INVALID_HANDLE)
 
-extern "C" QVX_API int32_t QVX_CALL WComClose(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WComClose(QvxHandle handle) QVX_GUARD {
     PortSlot *slot = slot_of(handle);
     if (!slot) return fail(fid::WComClose, err::invalid_handle);
     if (!platform::close_port(handle)) return fail(fid::WComClose, err::close_failed);
@@ -88,9 +89,9 @@ extern "C" QVX_API int32_t QVX_CALL WComClose(QvxHandle handle) {
     close_trace(*slot);
     slot->handle = 0;
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComCloseForUsbSeriBox(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WComCloseForUsbSeriBox(QvxHandle handle) QVX_GUARD {
     if (!slot_of(handle)) return fail(fid::WComClose, err::invalid_handle);
     // Sign-off for the USB serial box: 75 baud, one zero byte, RTS low. Not checked.
     WComConfigure(handle, 75);
@@ -99,9 +100,9 @@ extern "C" QVX_API int32_t QVX_CALL WComCloseForUsbSeriBox(QvxHandle handle) {
     platform::set_rts(handle, false);
     platform::sleep_ms(handle, 10);
     return WComClose(handle);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComConfigure(QvxHandle handle, uint32_t baud_rate) {
+extern "C" QVX_API int32_t QVX_CALL WComConfigure(QvxHandle handle, uint32_t baud_rate) QVX_GUARD {
     PortSlot *slot = slot_of(handle);
     if (!slot) return fail(fid::WComConfigure, err::invalid_handle);
     slot->settings.baud_rate = baud_rate;
@@ -112,9 +113,9 @@ extern "C" QVX_API int32_t QVX_CALL WComConfigure(QvxHandle handle, uint32_t bau
     platform::sleep_ms(handle, 2);
     platform::sleep_ms(handle, 100);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComParity(QvxHandle handle, uint8_t parity) {
+extern "C" QVX_API int32_t QVX_CALL WComParity(QvxHandle handle, uint8_t parity) QVX_GUARD {
     PortSlot *slot = slot_of(handle);
     if (!slot) return fail(fid::WComParity, err::invalid_handle);
     slot->settings.parity = parity;
@@ -124,9 +125,9 @@ extern "C" QVX_API int32_t QVX_CALL WComParity(QvxHandle handle, uint8_t parity)
     if (!platform::set_rts(handle, true)) return fail(fid::WComParity, err::rts_failed);
     platform::sleep_ms(handle, 10);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetComConfiguration(QvxHandle handle, uint32_t *baud_rate) {
+extern "C" QVX_API int32_t QVX_CALL WGetComConfiguration(QvxHandle handle, uint32_t *baud_rate) QVX_GUARD {
     // Asks the device itself, not the slot.
     uint32_t current = 0;
     if (!platform::current_baud_rate(handle, current)) {
@@ -134,32 +135,32 @@ extern "C" QVX_API int32_t QVX_CALL WGetComConfiguration(QvxHandle handle, uint3
     }
     if (baud_rate) *baud_rate = current;
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComGetTimeOut(QvxHandle handle, uint32_t *milliseconds) {
+extern "C" QVX_API int32_t QVX_CALL WComGetTimeOut(QvxHandle handle, uint32_t *milliseconds) QVX_GUARD {
     PortSlot *slot = slot_of(handle);
     if (!slot) return fail(fid::WComGetTimeOut, err::invalid_handle);
     if (milliseconds) *milliseconds = slot->timeout_ms;
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComSetTimeOut(QvxHandle handle, uint32_t milliseconds) {
+extern "C" QVX_API int32_t QVX_CALL WComSetTimeOut(QvxHandle handle, uint32_t milliseconds) QVX_GUARD {
     PortSlot *slot = slot_of(handle);
     if (!slot) return fail(fid::WComSetTimeOut, err::invalid_handle);
     if (!apply_timeout(*slot, milliseconds)) {
         return fail(fid::WComSetTimeOut, err::set_timeouts_failed);
     }
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetIgnition(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WSetIgnition(QvxHandle handle) QVX_GUARD {
     return platform::set_dtr(handle, true) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WResetIgnition(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WResetIgnition(QvxHandle handle) QVX_GUARD {
     return platform::set_dtr(handle, false) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WControlIgnition(QvxHandle handle, int32_t lower) {
+extern "C" QVX_API int32_t QVX_CALL WControlIgnition(QvxHandle handle, int32_t lower) QVX_GUARD {
     return lower ? WResetIgnition(handle) : WSetIgnition(handle);
-}
+} QVX_GUARD_END

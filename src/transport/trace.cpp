@@ -4,6 +4,7 @@
 #include "core/reset.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 #include "transport/serial_port.h"
 
@@ -132,7 +133,7 @@ void data(uint32_t handle, const uint8_t *bytes, size_t count) {
 using namespace qvx;
 using namespace qvx::transport;
 
-extern "C" QVX_API int32_t QVX_CALL WComStartDebugging(QvxHandle handle, const char *file_name) {
+extern "C" QVX_API int32_t QVX_CALL WComStartDebugging(QvxHandle handle, const char *file_name) QVX_GUARD {
     PortSlot *slot = slot_of(handle);
     if (!slot) return fail(fid::WComClose, err::invalid_handle);
     if (slot->trace.file) return fail(fid::WComOpen, err::device_in_use);
@@ -142,9 +143,9 @@ extern "C" QVX_API int32_t QVX_CALL WComStartDebugging(QvxHandle handle, const c
     slot->trace.start = platform::counter(handle);
     slot->trace.frequency = platform::counter_frequency(handle);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComSopDebugging(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WComSopDebugging(QvxHandle handle) QVX_GUARD {
     PortSlot *slot = slot_of(handle);
     if (!slot) return fail(fid::WComClose, err::invalid_handle);
     if (!slot->trace.file || std::fclose(slot->trace.file) != 0) {
@@ -153,8 +154,8 @@ extern "C" QVX_API int32_t QVX_CALL WComSopDebugging(QvxHandle handle) {
     }
     slot->trace = {};
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WComStopDebugging(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WComStopDebugging(QvxHandle handle) QVX_GUARD {
     return WComSopDebugging(handle);
-}
+} QVX_GUARD_END

@@ -43,6 +43,19 @@ TEST_F(EesOpenTest, AnErasedAreaIsFormatted) {
     EXPECT_EQ(message(), "");
 }
 
+TEST_F(EesOpenTest, AnEntryCutShortBeforeItsStateCostsItsSlotButNoDataSpace) {
+    // Power went while the entry's eight bytes were programmed: its block number made it,
+    // its length, offset and state did not, so no data followed.
+    put_formatted_header();
+    put_entry(0, {.logical = 5});
+    ASSERT_EQ(WEesInit(h), 1);
+    expect_space(127, 6912);
+    EXPECT_EQ(WEesDoesBlockExist(5), 0);
+    const uint8_t data[4] = {1, 2, 3, 4};
+    ASSERT_EQ(WEesWriteBlock(h, 5, 4, data), 1);
+    expect_space(126, 6908);
+}
+
 TEST_F(EesOpenTest, AFormatCutShortIsFinished) {
     // The signature made it to flash, the layout did not.
     memory().write(base, {'E', 'E', 'S', 'V', 0x00, 0x0A});

@@ -14,12 +14,11 @@ uint8_t SparseBytes::get(uint32_t address) const {
 
 SparseBytes::Page &SparseBytes::page_for(uint32_t address) {
     const uint32_t base = address & ~(page_size - 1);
-    auto &slot = pages_[base];
-    if (!slot) {
-        slot = std::make_unique<Page>();
-        for (uint32_t i = 0; i < page_size; ++i) (*slot)[i] = fill_at_(base + i);
-    }
-    return *slot;
+    if (auto it = pages_.find(base); it != pages_.end()) return *it->second;
+    // The page is whole before the map knows it, so a failed allocation leaves no empty slot.
+    auto page = std::make_unique<Page>();
+    for (uint32_t i = 0; i < page_size; ++i) (*page)[i] = fill_at_(base + i);
+    return *pages_.emplace(base, std::move(page)).first->second;
 }
 
 void SparseBytes::set(uint32_t address, uint8_t value) {

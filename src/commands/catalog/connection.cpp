@@ -1,6 +1,7 @@
 // Send-only wrappers of the connection: the mode query, kill, power mode and management, CPU
 // speed, PCI access, power saving, the ping, switching off and the AT text.
 #include "commands/catalog/row.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <cstring>
@@ -17,7 +18,7 @@ QVX_COMMAND(WConfigurePowerSaving, (QvxHandle h, uint8_t value), send(h, request
 QVX_COMMAND(WPing, (QvxHandle h), send(h, request::ping))
 QVX_COMMAND(WSwitchMobileOff, (QvxHandle h), send(h, request::switch_mobile_off))
 
-extern "C" QVX_API int32_t QVX_CALL WRemoteControl(QvxHandle h, const char *text) {
+extern "C" QVX_API int32_t QVX_CALL WRemoteControl(QvxHandle h, const char *text) QVX_GUARD {
     using namespace qvx;
     constexpr size_t max_text = QVX_FRAME_DATA_SIZE - 1; // behind the 0xF0 byte
     if (!text) return fail(fid::WComWrite, err::null_pointer);
@@ -26,4 +27,4 @@ extern "C" QVX_API int32_t QVX_CALL WRemoteControl(QvxHandle h, const char *text
     if (length > max_text) return fail(fid::WComWrite, err::length_overflow);
     return commands::send(h, commands::request::remote_control,
                           commands::Raw{reinterpret_cast<const uint8_t *>(text), length});
-}
+} QVX_GUARD_END

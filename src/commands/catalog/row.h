@@ -8,6 +8,7 @@
 #include "commands/message.h"
 #include "commands/protocol.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 
 #include <cstdint>
 
@@ -22,8 +23,9 @@ constexpr uint8_t byte(int value) { return static_cast<uint8_t>(value); }
 } // namespace qvx::commands::catalog
 
 #define QVX_COMMAND(name, params, body)                                                            \
-    extern "C" QVX_API int32_t QVX_CALL name params {                                              \
+    extern "C" QVX_API int32_t QVX_CALL name params QVX_GUARD {                                    \
         using namespace qvx::commands;                                                             \
         using namespace qvx::commands::catalog;                                                    \
         return body;                                                                               \
-    }
+    }                                                                                              \
+    QVX_GUARD_END

@@ -2,6 +2,7 @@
 // highest, appended to a block text file.
 #include "stores/block_files/store_table.h"
 #include "stores/block_files/writer.h"
+#include "transport/boundary.h"
 
 #include <cstdio>
 #include <new>
@@ -54,12 +55,12 @@ using namespace qvx::stores::block_files;
 
 extern "C" QVX_API int32_t QVX_CALL WComWriteUsedBlocksFromEeliteToFile(QvxHandle handle,
                                                                         FILE *file,
-                                                                        QvxProgress progress) {
+                                                                        QvxProgress progress) QVX_GUARD {
     return export_store(handle, file, progress, eelite);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WComWriteUsedBlocksFromEefullToFile(QvxHandle handle,
                                                                         FILE *file,
-                                                                        QvxProgress progress) {
+                                                                        QvxProgress progress) QVX_GUARD {
     return export_store(handle, file, progress, eefull);
-}
+} QVX_GUARD_END

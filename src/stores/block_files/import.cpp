@@ -2,6 +2,7 @@
 // order, with retries and a reconnection after failed writes.
 #include "stores/block_files/reader.h"
 #include "stores/block_files/store_table.h"
+#include "transport/boundary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,11 +67,11 @@ int32_t import_store(QvxHandle handle, std::FILE *file, QvxProgress progress,
 using namespace qvx::stores::block_files;
 
 extern "C" QVX_API int32_t QVX_CALL WComWriteFromFileToEelite(QvxHandle handle, FILE *file,
-                                                              QvxProgress progress) {
+                                                              QvxProgress progress) QVX_GUARD {
     return import_store(handle, file, progress, eelite);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WComWriteFromFileToEefull(QvxHandle handle, FILE *file,
-                                                              QvxProgress progress) {
+                                                              QvxProgress progress) QVX_GUARD {
     return import_store(handle, file, progress, eefull);
-}
+} QVX_GUARD_END

@@ -1,0 +1,73 @@
+# Fails unless every exported function is defined behind the C boundary's guard
+# (src/transport/boundary.h): `QVX_API <type> QVX_CALL WName(...) QVX_GUARD { ... } QVX_GUARD_END`,
+# or made by a macro whose definition carries the guard (QVX_COMMAND). A name of the export
+# list that no guarded definition makes is reported too, so a new export cannot slip past.
+# Arguments: -DSOURCE_DIR= (the repository) -DDEF= (the .def file made from the export lists).
+cmake_minimum_required(VERSION 3.22)
+
+set(problems "")
+set(guarded "")
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
+list(SORT sources)
+set(guarding_macros "")
+foreach(source ${sources})
+  file(READ ${source} text)
+  file(RELATIVE_PATH where ${SOURCE_DIR} ${source})
+  string(REGEX REPLACE "\\\\\n" " " text "${text}")
+  # Macros that define exports: each must carry the guard. (';' would split CMake's lists.)
+  string(REPLACE ";" "," unlisted "${text}")
+  string(REGEX MATCHALL "#define[ \t]+[A-Za-z_0-9]+\\([^)]*\\)[^\n]*QVX_CALL[^\n]*" defines "${unlisted}")
+  foreach(define IN LISTS defines)
+    string(REGEX MATCH "#define[ \t]+([A-Za-z_0-9]+)" _ "${define}")
+    set(macro ${CMAKE_MATCH_1})
+    if(define MATCHES "QVX_GUARD[ \t]*{" AND define MATCHES "QVX_GUARD_END")
+      list(APPEND guarding_macros ${macro})
+    else()
+      list(APPEND problems "${where}: the macro ${macro} defines exports without QVX_GUARD")
+    endif()
+  endforeach()
+  string(REGEX REPLACE "#define[^\n]*" "" text "${text}")
+  # Definitions: the name, its parameters (one level of nested parentheses) and what follows.
+  string(REGEX MATCHALL
+         "QVX_API[^;{}()]*QVX_CALL[ \t\r\n]*[A-Za-z_][A-Za-z_0-9]*[ \t\r\n]*\\(([^()]|\\([^()]*\\))*\\)[ \t\r\n]*[^ \t\r\n;]*"
+         definitions "${text}")
+  foreach(definition IN LISTS definitions)
+    string(REGEX MATCH "QVX_CALL[ \t\r\n]*([A-Za-z_][A-Za-z_0-9]*)" _ "${definition}")
+    set(name ${CMAKE_MATCH_1})
+    if(definition MATCHES "\\)[ \t\r\n]*QVX_GUARD$")
+      list(APPEND guarded ${name})
+    elseif(NOT definition MATCHES "\\)[ \t\r\n]*$")
+      list(APPEND problems "${where}: ${name} is defined without QVX_GUARD")
+    endif()
+  endforeach()
+endforeach()
+
+# Exports made by a guarding macro: MACRO(WName, ...), in any file.
+foreach(source ${sources})
+  file(READ ${source} text)
+  foreach(macro IN LISTS guarding_macros)
+    string(REGEX MATCHALL "(^|[^A-Za-z_0-9])${macro}\\([ \t\r\n]*[A-Za-z_][A-Za-z_0-9]*" uses "${text}")
+    foreach(use IN LISTS uses)
+      string(REGEX MATCH "\\([ \t\r\n]*([A-Za-z_][A-Za-z_0-9]*)" _ "${use}")
+      list(APPEND guarded ${CMAKE_MATCH_1})
+    endforeach()
+  endforeach()
+endforeach()
+
+file(STRINGS ${DEF} lines REGEX "^[ \t]+[A-Za-z_]")
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" line)
+  string(REGEX MATCH "^[A-Za-z_][A-Za-z_0-9]*" name "${line}")
+  if(line MATCHES " DATA$")
+    continue()
+  endif()
+  list(FIND guarded ${name} at)
+  if(at EQUAL -1)
+    list(APPEND problems "${name} is exported but no guarded definition makes it")
+  endif()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "exports without the C boundary's guard:\n  ${text}")
+endif()

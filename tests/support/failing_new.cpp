@@ -1,0 +1,49 @@
+// Replaces the global operator new of the test program (and of the library objects linked
+// into it). Unarmed, or inside the simulated phone, it is malloc; delete is free, so the two
+// always match.
+#include "support/failing_new.h"
+
+#include "sim/scheduler.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace qvx::testing::allocations {
+namespace {
+
+std::atomic<long> countdown{0};
+std::atomic<bool> tripped{false};
+
+} // namespace
+
+void fail_nth(long n) {
+    tripped = false;
+    countdown = n;
+}
+
+bool disarm() {
+    countdown = 0;
+    return tripped.exchange(false);
+}
+
+} // namespace qvx::testing::allocations
+
+void *operator new(std::size_t size) {
+    using namespace qvx::testing::allocations;
+    // Only the thread that brings the count from 1 to 0 fails, and only in the library's code.
+    long left = qvx::sim::running_peer_event() ? 0 : countdown.load();
+    while (left > 0 && !countdown.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 1) {
+        tripped = true;
+        throw std::bad_alloc();
+    }
+    if (void *p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
