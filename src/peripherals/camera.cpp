@@ -4,6 +4,7 @@
 #include "commands/message.h"
 #include "commands/protocol.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 #include "transport/serial_port.h"
 
@@ -71,25 +72,25 @@ int32_t read_counted_picture(QvxHandle handle, uint32_t size, uint8_t *buffer) {
 using namespace qvx;
 using namespace qvx::peripherals;
 
-extern "C" QVX_API int32_t QVX_CALL WCameraTest(QvxHandle handle, uint32_t *result) {
+extern "C" QVX_API int32_t QVX_CALL WCameraTest(QvxHandle handle, uint32_t *result) QVX_GUARD {
     if (!result) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, self_test_row, commands::send(handle, camera, self_test), answer, {self_test}))
         return 0;
     *result = answer.dword(2);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WCameraTakePicture(QvxHandle handle, uint32_t mode, uint32_t *size) {
+extern "C" QVX_API int32_t QVX_CALL WCameraTakePicture(QvxHandle handle, uint32_t mode, uint32_t *size) QVX_GUARD {
     if (!size) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, take_row, commands::send(handle, camera, take, commands::U32{mode}), answer, {take}))
         return 0;
     *size = answer.dword(2);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WCameraGetPicture(QvxHandle handle, uint32_t size, uint8_t *buffer) {
+extern "C" QVX_API int32_t QVX_CALL WCameraGetPicture(QvxHandle handle, uint32_t size, uint8_t *buffer) QVX_GUARD {
     if (size && !buffer) return 0;
     transport::ScopedTimeout wait(handle, chunk_timeout_ms);
     if (!wait.applied()) return 0;
@@ -105,24 +106,24 @@ extern "C" QVX_API int32_t QVX_CALL WCameraGetPicture(QvxHandle handle, uint32_t
         }
     }
     return wait.restore() && picture.total() == size ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WCameraTakePictureGeneric(QvxHandle handle, uint32_t camera_type,
-                                                              uint32_t mode, uint32_t *size) {
+                                                              uint32_t mode, uint32_t *size) QVX_GUARD {
     (void)camera_type;
     // The caller tells a failed take by its size.
     if (!WCameraTakePicture(handle, mode, size) && size) *size = 0;
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WCameraGetPictureGeneric(QvxHandle handle, uint32_t camera_type,
-                                                             uint32_t size, uint8_t *buffer) {
+                                                             uint32_t size, uint8_t *buffer) QVX_GUARD {
     if (chunked_camera(camera_type)) return WCameraGetPicture(handle, size, buffer);
     return read_counted_picture(handle, size, buffer);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WCameraGetStatusGeneric(QvxHandle handle, uint32_t camera_type,
-                                                            uint32_t *status_out, uint16_t *value) {
+                                                            uint32_t *status_out, uint16_t *value) QVX_GUARD {
     if (!status_out || !value) return 0;
     if (chunked_camera(camera_type)) {
         *status_out = chunked_camera_status;
@@ -133,21 +134,21 @@ extern "C" QVX_API int32_t QVX_CALL WCameraGetStatusGeneric(QvxHandle handle, ui
     *status_out = answer.byte(2);
     *value = answer.word(3);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WCameraSetParametersGeneric(QvxHandle handle, uint32_t camera_type,
                                                                 uint32_t p1, uint32_t p2, uint32_t p3,
-                                                                uint32_t p4, uint32_t p5) {
+                                                                uint32_t p4, uint32_t p5) QVX_GUARD {
     if (chunked_camera(camera_type)) return 1;
     const auto low = [](uint32_t p) { return static_cast<uint8_t>(p); };
     return level1::exchange(handle, any_answer_row,
                             commands::send(handle, camera, parameters, low(p1), low(p2), low(p3), low(p4), low(p5)))
                ? 1
                : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGetCameraInfo(QvxHandle handle, uint32_t camera_type, uint8_t selector,
-                                                   uint32_t *value) {
+                                                   uint32_t *value) QVX_GUARD {
     (void)camera_type;
     if (!value) return 0;
     level1::Answer answer;
@@ -155,4 +156,4 @@ extern "C" QVX_API int32_t QVX_CALL WGetCameraInfo(QvxHandle handle, uint32_t ca
         return 0;
     *value = answer.dword(3);
     return 1;
-}
+} QVX_GUARD_END

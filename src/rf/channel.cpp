@@ -7,6 +7,7 @@
 #include "memory/staging.h"
 #include "qvx/qvx.h"
 #include "rf/bands.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 namespace qvx::rf {
@@ -71,28 +72,28 @@ using namespace qvx;
 using namespace qvx::rf;
 
 extern "C" QVX_API int32_t QVX_CALL WSetChannelHitachi(QvxHandle handle, uint32_t path, uint32_t lna,
-                                                       uint16_t channel, int32_t gain) {
+                                                       uint16_t channel, int32_t gain) QVX_GUARD {
     return set_channel(hitachi, handle, path, lna, channel, gain);
-}
+} QVX_GUARD_END
 extern "C" QVX_API int32_t QVX_CALL WSetChannelSmarti(QvxHandle handle, uint32_t path, uint32_t lna,
-                                                      uint16_t channel, int32_t gain) {
+                                                      uint16_t channel, int32_t gain) QVX_GUARD {
     return set_channel(smarti, handle, path, lna, channel, gain);
-}
+} QVX_GUARD_END
 extern "C" QVX_API int32_t QVX_CALL WSetChannelHitachiIV(QvxHandle handle, uint32_t path, uint32_t lna,
-                                                         uint16_t channel, int32_t gain) {
+                                                         uint16_t channel, int32_t gain) QVX_GUARD {
     return set_channel(hitachi_iv, handle, path, lna, channel, gain);
-}
+} QVX_GUARD_END
 extern "C" QVX_API int32_t QVX_CALL WSetChannelHitachiIVPlus(QvxHandle handle, uint32_t path, uint32_t lna,
-                                                             uint16_t channel, int32_t gain) {
+                                                             uint16_t channel, int32_t gain) QVX_GUARD {
     return set_channel(hitachi_iv_plus, handle, path, lna, channel, gain);
-}
+} QVX_GUARD_END
 extern "C" QVX_API int32_t QVX_CALL WSetChannelSmartiPlus(QvxHandle handle, uint32_t path, uint32_t lna,
-                                                          uint16_t channel, int32_t gain) {
+                                                          uint16_t channel, int32_t gain) QVX_GUARD {
     return set_channel(smarti_plus, handle, path, lna, channel, gain);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSetBandWithChannel(QvxHandle handle, int32_t band, uint16_t channel,
-                                                        int32_t path, int32_t lna, int32_t gain) {
+                                                        int32_t path, int32_t lna, int32_t gain) QVX_GUARD {
     // A gain whose byte would wrap (gain 300 as 44 dB) is refused like the other arguments.
     if (!band_accepts(band, channel) || lna < 0 || lna > 1 || path < 0 || path > 1 ||
         gain < -gain_offset || gain + gain_offset > 0xFF)
@@ -112,17 +113,17 @@ extern "C" QVX_API int32_t QVX_CALL WSetBandWithChannel(QvxHandle handle, int32_
     case band_verdict::invalid_band: return band_refused(err::invalid_band);
     default: return 1;
     }
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetBCCHInfo(QvxHandle handle, uint32_t band, uint16_t channel) {
+extern "C" QVX_API int32_t QVX_CALL WSetBCCHInfo(QvxHandle handle, uint32_t band, uint16_t channel) QVX_GUARD {
     if (channel == 0 || !band_accepts(band, channel)) return band_refused(err::invalid_band);
     // The phone's acknowledgement is not waited for.
     return commands::send(handle, request::bcch_info, commands::U16{channel},
                           static_cast<uint8_t>(band));
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSetTimingScenario(QvxHandle handle, uint16_t length,
-                                                       const uint8_t *scenario) {
+                                                       const uint8_t *scenario) QVX_GUARD {
     // An empty scenario has nothing to download; a null one nothing to read.
     if (length == 0 || !scenario) return fail(fid::WSetTimingScenario, err::timing_scenario_failed);
     constexpr memory::Staging staging{request::timing_scenario, fid::WSetTimingScenario,
@@ -133,13 +134,13 @@ extern "C" QVX_API int32_t QVX_CALL WSetTimingScenario(QvxHandle handle, uint16_
                          staging)
                ? 1
                : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetTxProgrammingWord(QvxHandle handle, uint16_t word) {
+extern "C" QVX_API int32_t QVX_CALL WSetTxProgrammingWord(QvxHandle handle, uint16_t word) QVX_GUARD {
     return level1::exchange(handle, tx_programming_word_echo, WSetTxProgrammingWordCommand(handle, word));
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WCalc_XJ27_ARFCN2LinFreqIdx(uint32_t arfcn, int32_t band, uint32_t band_set) {
+extern "C" QVX_API int32_t QVX_CALL WCalc_XJ27_ARFCN2LinFreqIdx(uint32_t arfcn, int32_t band, uint32_t band_set) QVX_GUARD {
     // One index space for every band of the module; the rows apply in this order.
     if (arfcn == 0) return 125;
     if (arfcn <= 124) return static_cast<int32_t>(arfcn);
@@ -152,4 +153,4 @@ extern "C" QVX_API int32_t QVX_CALL WCalc_XJ27_ARFCN2LinFreqIdx(uint32_t arfcn, 
     if (band == 4 && arfcn < 811 && (band_set == 0 || band_set == 3)) return static_cast<int32_t>(arfcn) + 37;
     if (band == 4 && arfcn < 811 && band_set == 2) return static_cast<int32_t>(arfcn) - 337;
     return -1;
-}
+} QVX_GUARD_END

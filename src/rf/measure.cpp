@@ -4,6 +4,7 @@
 #include "commands/message.h"
 #include "commands/protocol.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 namespace qvx::rf {
@@ -68,53 +69,53 @@ int32_t power_values(const PowerRow &row, QvxHandle handle, uint8_t count, uint1
 using namespace qvx;
 using namespace qvx::rf;
 
-extern "C" QVX_API int32_t QVX_CALL WGetPowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level) {
+extern "C" QVX_API int32_t QVX_CALL WGetPowerValues(QvxHandle handle, uint8_t count, uint16_t *raw, double *level) QVX_GUARD {
     return power_values(standard_row, handle, count, raw, level);
-}
+} QVX_GUARD_END
 extern "C" QVX_API int32_t QVX_CALL WGetD27XPowerValues(QvxHandle handle, uint8_t count, uint16_t *raw,
-                                                        double *level) {
+                                                        double *level) QVX_GUARD {
     return power_values(d27x_row, handle, count, raw, level);
-}
+} QVX_GUARD_END
 extern "C" QVX_API int32_t QVX_CALL WGetJ68PowerValues(QvxHandle handle, uint8_t count, uint16_t *raw,
-                                                       double *level) {
+                                                       double *level) QVX_GUARD {
     return power_values(j68_row, handle, count, raw, level);
-}
+} QVX_GUARD_END
 extern "C" QVX_API int32_t QVX_CALL WGetG74PowerValues(QvxHandle handle, uint8_t count, uint16_t *raw,
-                                                       double *level) {
+                                                       double *level) QVX_GUARD {
     return power_values(g74_row, handle, count, raw, level);
-}
+} QVX_GUARD_END
 extern "C" QVX_API int32_t QVX_CALL WGetN83PowerValues(QvxHandle handle, uint8_t count, uint16_t *raw,
-                                                       double *level) {
+                                                       double *level) QVX_GUARD {
     return power_values(g74_row, handle, count, raw, level);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetNormalModeRXLevel(QvxHandle handle, uint16_t *level) {
+extern "C" QVX_API int32_t QVX_CALL WGetNormalModeRXLevel(QvxHandle handle, uint16_t *level) QVX_GUARD {
     if (!level) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, rx_level_query, WGetNormalModeRXLevelCommand(handle), answer)) return 0;
     if (answer.word(1) == no_measurement) return 0;
     *level = answer.word(1);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetIQMeanValues(QvxHandle handle, uint8_t selector, uint16_t *i, uint16_t *q) {
+extern "C" QVX_API int32_t QVX_CALL WGetIQMeanValues(QvxHandle handle, uint8_t selector, uint16_t *i, uint16_t *q) QVX_GUARD {
     if (!i || !q) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, iq_mean_query, WGetIQMeanValuesCommand(handle, selector), answer)) return 0;
     *i = answer.word(1);
     *q = answer.word(3);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetIQDriftValues(QvxHandle handle, uint16_t *values) {
+extern "C" QVX_API int32_t QVX_CALL WGetIQDriftValues(QvxHandle handle, uint16_t *values) QVX_GUARD {
     if (!values) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, iq_drift_query, WGetIQDriftValuesCommand(handle), answer)) return 0;
     for (size_t k = 0; k < 8; ++k) values[k] = answer.word(1 + 2 * k);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetZJ27SMIQValues(QvxHandle handle, uint8_t count, uint16_t *a, uint16_t *b) {
+extern "C" QVX_API int32_t QVX_CALL WGetZJ27SMIQValues(QvxHandle handle, uint8_t count, uint16_t *a, uint16_t *b) QVX_GUARD {
     if (count == 0 || !a || !b) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, counted(request::smiq_values, count), WGetSMIQValuesCommand(handle, count),
@@ -123,8 +124,8 @@ extern "C" QVX_API int32_t QVX_CALL WGetZJ27SMIQValues(QvxHandle handle, uint8_t
     *a = answer.word(1);
     *b = answer.word(3);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WResetBCCHInfo(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WResetBCCHInfo(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, bcch_reset_echo, commands::send(handle, request::reset_bcch_info)) ? 1 : 0;
-}
+} QVX_GUARD_END

@@ -7,6 +7,7 @@
 #include "memory/staging.h"
 #include "qvx/qvx.h"
 #include "rf/ramp_shapes.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <algorithm>
@@ -95,25 +96,25 @@ int32_t set_r62(QvxHandle handle, const R62Band &band, int32_t pcl, int32_t c1, 
 using namespace qvx;
 using namespace qvx::rf;
 
-extern "C" QVX_API int32_t QVX_CALL WSetRampBid(QvxHandle handle, const uint16_t *ramp) {
+extern "C" QVX_API int32_t QVX_CALL WSetRampBid(QvxHandle handle, const uint16_t *ramp) QVX_GUARD {
     if (!ramp) return fail(fid::WSetRampBid, err::null_pointer);
     const auto bytes = little_endian(ramp, ramp_points);
     return download(handle, bytes.data(), static_cast<uint16_t>(bytes.size())) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetG74IndexRampBid(QvxHandle handle, const uint8_t *index_ramp) {
+extern "C" QVX_API int32_t QVX_CALL WSetG74IndexRampBid(QvxHandle handle, const uint8_t *index_ramp) QVX_GUARD {
     return download_index_ramp(handle, index_ramp);
-}
-extern "C" QVX_API int32_t QVX_CALL WSetD27XIndexRampBid(QvxHandle handle, const uint8_t *index_ramp) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WSetD27XIndexRampBid(QvxHandle handle, const uint8_t *index_ramp) QVX_GUARD {
     return download_index_ramp(handle, index_ramp);
-}
-extern "C" QVX_API int32_t QVX_CALL WSetN83IndexRampBid(QvxHandle handle, const uint8_t *index_ramp) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WSetN83IndexRampBid(QvxHandle handle, const uint8_t *index_ramp) QVX_GUARD {
     return download_index_ramp(handle, index_ramp);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSetV28RampBid(QvxHandle handle, int32_t mode, uint8_t first,
                                                    uint8_t count, uint16_t level,
-                                                   const uint16_t *values, const uint16_t *shape) {
+                                                   const uint16_t *values, const uint16_t *shape) QVX_GUARD {
     constexpr int edge = 15;
     const bool staged = mode == 0 || mode == 1;
     if ((!staged && mode != 2) || first > edge || count > edge || first + count > edge ||
@@ -136,68 +137,68 @@ extern "C" QVX_API int32_t QVX_CALL WSetV28RampBid(QvxHandle handle, int32_t mod
                          ramp_staging)
                ? 1
                : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetPaComp(QvxHandle handle, uint8_t value) {
+extern "C" QVX_API int32_t QVX_CALL WSetPaComp(QvxHandle handle, uint8_t value) QVX_GUARD {
     return level1::exchange(handle, pa_comp_echo, WSetPaCompCommand(handle, value)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetRXTXTiming(QvxHandle handle, int32_t mode) {
+extern "C" QVX_API int32_t QVX_CALL WSetRXTXTiming(QvxHandle handle, int32_t mode) QVX_GUARD {
     // The phone reads one byte: 256 would be the refused mode 0.
     const auto mode_byte = static_cast<uint8_t>(mode);
     if (refused_timing_mode(mode_byte)) return 0;
     return level1::exchange(handle, timing_mode_echo, WSetPowerModeCommand(handle, mode_byte)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetKeyValueRamp(QvxHandle handle, uint16_t value) {
+extern "C" QVX_API int32_t QVX_CALL WSetKeyValueRamp(QvxHandle handle, uint16_t value) QVX_GUARD {
     return level1::exchange(handle, key_value_ramp_echo, WSetKeyValueRampCommand(handle, value)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetXJ27PreChargeRampValue(QvxHandle handle, uint8_t value) {
+extern "C" QVX_API int32_t QVX_CALL WSetXJ27PreChargeRampValue(QvxHandle handle, uint8_t value) QVX_GUARD {
     const int32_t sent = commands::send(handle, request::tx_pwm, value, uint8_t{0x00});
     return level1::exchange(handle, precharge_echo, sent) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WReadXJ27PreChargeRampValue(QvxHandle handle, uint8_t *out1,
-                                                                uint8_t *out2, uint8_t *out3) {
+                                                                uint8_t *out2, uint8_t *out3) QVX_GUARD {
     if (!out1 || !out2 || !out3) return 0;
     *out1 = *out2 = *out3 = 0;
     uint8_t stored[2] = {};
     if (!WReadEelite(handle, precharge_block, 0, sizeof stored, stored)) return 0;
     *out1 = *out2 = *out3 = stored[0];
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API void QVX_CALL WCalculateNormalizedRamp(uint16_t top, const uint16_t *in, uint16_t *out) {
+extern "C" QVX_API void QVX_CALL WCalculateNormalizedRamp(uint16_t top, const uint16_t *in, uint16_t *out) QVX_GUARD {
     calculate(top, in, out, normalize);
-}
+} QVX_GUARD_END_VOID
 
-extern "C" QVX_API void QVX_CALL WCalculateBlockRamp(uint16_t top, const uint16_t *in, uint16_t *out) {
+extern "C" QVX_API void QVX_CALL WCalculateBlockRamp(uint16_t top, const uint16_t *in, uint16_t *out) QVX_GUARD {
     calculate(top, in, out, scale);
-}
+} QVX_GUARD_END_VOID
 
 extern "C" QVX_API int32_t QVX_CALL WReadR62GSMRamp(uint16_t top, int32_t pcl, int32_t c1, int32_t c2,
-                                                    uint16_t *out) {
+                                                    uint16_t *out) QVX_GUARD {
     return read_r62(r62_gsm, top, pcl, c1, c2, out);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WReadR62PCNRamp(uint16_t top, int32_t pcl, int32_t c1, int32_t c2,
-                                                    uint16_t *out) {
+                                                    uint16_t *out) QVX_GUARD {
     return read_r62(r62_pcn, top, pcl, c1, c2, out);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSetR62GSMRamp(QvxHandle handle, int32_t pcl, int32_t c1, int32_t c2,
-                                                   uint16_t top) {
+                                                   uint16_t top) QVX_GUARD {
     return set_r62(handle, r62_gsm, pcl, c1, c2, top);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSetR62PCNRamp(QvxHandle handle, int32_t pcl, int32_t c1, int32_t c2,
-                                                   uint16_t top) {
+                                                   uint16_t top) QVX_GUARD {
     return set_r62(handle, r62_pcn, pcl, c1, c2, top);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGetRampNumber(QvxHandle handle, uint8_t band, uint8_t pcl,
-                                                   uint8_t c1, uint8_t c2, uint8_t c3, uint16_t *number) {
+                                                   uint8_t c1, uint8_t c2, uint8_t c3, uint16_t *number) QVX_GUARD {
     if (!number) return 0;
     level1::Answer answer;
     const int32_t sent = commands::send(handle, request::ramp_number, band, pcl, c1, c2, c3, uint8_t{0x01});
@@ -205,10 +206,10 @@ extern "C" QVX_API int32_t QVX_CALL WGetRampNumber(QvxHandle handle, uint8_t ban
         return 0;
     *number = answer.word(1);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGetRampConditions(QvxHandle handle, uint8_t a, uint8_t b,
-                                                       uint8_t *condition) {
+                                                       uint8_t *condition) QVX_GUARD {
     if (!condition) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, ramp_conditions_query, commands::send(handle, request::ramp_conditions, a, b),
@@ -216,4 +217,4 @@ extern "C" QVX_API int32_t QVX_CALL WGetRampConditions(QvxHandle handle, uint8_t
         return 0;
     *condition = answer.length >= 2 ? answer.byte(1) : no_condition;
     return 1;
-}
+} QVX_GUARD_END

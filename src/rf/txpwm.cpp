@@ -5,6 +5,7 @@
 #include "core/bytes.h"
 #include "qvx/qvx.h"
 #include "stores/block_service.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <algorithm>
@@ -119,28 +120,28 @@ Precharge read_precharge(QvxHandle handle, uint8_t (&buffer)[precharge_size], bo
 using namespace qvx;
 using namespace qvx::rf;
 
-extern "C" QVX_API int32_t QVX_CALL WSetTXPWM(QvxHandle handle, uint8_t value) {
+extern "C" QVX_API int32_t QVX_CALL WSetTXPWM(QvxHandle handle, uint8_t value) QVX_GUARD {
     return level1::exchange(handle, tx_pwm_echo, WSetTXPWMCommand(handle, value)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetVelaTXPWM(QvxHandle handle, uint16_t value, uint8_t extra) {
+extern "C" QVX_API int32_t QVX_CALL WSetVelaTXPWM(QvxHandle handle, uint16_t value, uint8_t extra) QVX_GUARD {
     return level1::exchange(handle, tx_pwm_echo, WSetVelaTXPWMCommand(handle, value, extra)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWritePrechargeBlockToEELite(QvxHandle handle, const uint8_t *data) {
+extern "C" QVX_API int32_t QVX_CALL WWritePrechargeBlockToEELite(QvxHandle handle, const uint8_t *data) QVX_GUARD {
     if (!data) return 0;
     return WWriteEeliteBlock(handle, block, precharge_size, precharge_version, data);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadPrechargeBlockFromEELite(QvxHandle handle, uint8_t *buffer) {
+extern "C" QVX_API int32_t QVX_CALL WReadPrechargeBlockFromEELite(QvxHandle handle, uint8_t *buffer) QVX_GUARD {
     if (!buffer) return 0;
     uint8_t stored[precharge_size];
     if (read_precharge(handle, stored, false) != Precharge::read) return 0;
     std::memcpy(buffer, stored, sizeof stored);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WCorrectV28PrechargeBlock(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WCorrectV28PrechargeBlock(QvxHandle handle) QVX_GUARD {
     uint8_t stored[precharge_size] = {};
     switch (read_precharge(handle, stored, true)) {
     case Precharge::read: return 1;
@@ -149,17 +150,17 @@ extern "C" QVX_API int32_t QVX_CALL WCorrectV28PrechargeBlock(QvxHandle handle) 
     }
     stored[precharge_earlier_size] = 0;
     return WWriteEeliteBlock(handle, block, precharge_size, precharge_version, stored);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteTXPWMToEELite(QvxHandle handle, uint8_t a, uint8_t b) {
+extern "C" QVX_API int32_t QVX_CALL WWriteTXPWMToEELite(QvxHandle handle, uint8_t a, uint8_t b) QVX_GUARD {
     uint8_t bytes[generic_size];
     std::memset(bytes, 0xFF, sizeof bytes);
     const PwmSet set = pwm_set(a, b);
     std::copy(set.begin(), set.end(), bytes);
     return WWriteEeliteBlock(handle, block, generic_size, generic_version, bytes);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadTXPWMFromEELite(QvxHandle handle, uint8_t *a, uint8_t *b) {
+extern "C" QVX_API int32_t QVX_CALL WReadTXPWMFromEELite(QvxHandle handle, uint8_t *a, uint8_t *b) QVX_GUARD {
     if (!a || !b) return 0;
     // Whatever the block's size: the buffer holds the largest a block can have.
     std::vector<uint8_t> stored(0xFFFF);
@@ -172,32 +173,32 @@ extern "C" QVX_API int32_t QVX_CALL WReadTXPWMFromEELite(QvxHandle handle, uint8
     *a = stored[2];
     *b = stored[7];
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteG74TXPWMToEELite(QvxHandle handle, uint8_t a, uint8_t b) {
+extern "C" QVX_API int32_t QVX_CALL WWriteG74TXPWMToEELite(QvxHandle handle, uint8_t a, uint8_t b) QVX_GUARD {
     const PwmSet set = pwm_set(a, b);
     return write_at(handle, 0, set.data(), static_cast<uint16_t>(set.size()));
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadG74TXPWMFromEELite(QvxHandle handle, uint8_t *a, uint8_t *b) {
+extern "C" QVX_API int32_t QVX_CALL WReadG74TXPWMFromEELite(QvxHandle handle, uint8_t *a, uint8_t *b) QVX_GUARD {
     if (!a || !b) return 0;
     uint8_t bytes[6];
     if (!WReadEelite(handle, block, 2, sizeof bytes, bytes)) return 0;
     *a = bytes[0];
     *b = bytes[5];
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteG74TXPWMRefsToEELite(QvxHandle handle, uint16_t ref1, uint16_t ref2) {
+extern "C" QVX_API int32_t QVX_CALL WWriteG74TXPWMRefsToEELite(QvxHandle handle, uint16_t ref1, uint16_t ref2) QVX_GUARD {
     return write_references(handle, g74_references_at, ref1, ref2);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WReadG74TXPWMRefsFromEELite(QvxHandle handle, uint16_t *ref1,
-                                                                uint16_t *ref2) {
+                                                                uint16_t *ref2) QVX_GUARD {
     return read_references(handle, g74_references_at, ref1, ref2);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteG74TXPWMBlockV2Cond(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WWriteG74TXPWMBlockV2Cond(QvxHandle handle) QVX_GUARD {
     // Statuses: 0 created, 1 already right, 2 creation failed, 3 store failure,
     // 4 version 2 of another size, 5 + version for another version.
     uint16_t size = 0;
@@ -208,23 +209,23 @@ extern "C" QVX_API int32_t QVX_CALL WWriteG74TXPWMBlockV2Cond(QvxHandle handle) 
     }
     if (GiveLastEeError() != stores::ee_err::no_such_block) return 3;
     return WGenerateEmptyEeliteBlock(handle, block, g74_v2_size, g74_v2_version) ? 0 : 2;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteG74HingeTXPWMConstToEELite(QvxHandle handle, uint8_t variant) {
+extern "C" QVX_API int32_t QVX_CALL WWriteG74HingeTXPWMConstToEELite(QvxHandle handle, uint8_t variant) QVX_GUARD {
     return write_constants(handle, g74_hinge_sets, variant);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteJ68TXPWMConstToEELite(QvxHandle handle, uint8_t variant) {
+extern "C" QVX_API int32_t QVX_CALL WWriteJ68TXPWMConstToEELite(QvxHandle handle, uint8_t variant) QVX_GUARD {
     return write_constants(handle, j68_sets, variant);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteN83TXPWMToEELite(QvxHandle handle, uint8_t p1, uint8_t p2, uint8_t p3) {
+extern "C" QVX_API int32_t QVX_CALL WWriteN83TXPWMToEELite(QvxHandle handle, uint8_t p1, uint8_t p2, uint8_t p3) QVX_GUARD {
     const uint8_t bytes[3] = {p1, p2, p3};
     return write_at(handle, n83_pwm_at, bytes, sizeof bytes);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WReadN83TXPWMFromEELite(QvxHandle handle, uint8_t *p1, uint8_t *p2,
-                                                            uint8_t *p3) {
+                                                            uint8_t *p3) QVX_GUARD {
     if (!p1 || !p2 || !p3) return 0;
     uint8_t bytes[3];
     if (!WReadEelite(handle, block, n83_pwm_at, sizeof bytes, bytes)) return 0;
@@ -232,31 +233,31 @@ extern "C" QVX_API int32_t QVX_CALL WReadN83TXPWMFromEELite(QvxHandle handle, ui
     *p2 = bytes[1];
     *p3 = bytes[2];
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteN83TXPWMRefsToEELite(QvxHandle handle, uint16_t ref1, uint16_t ref2) {
+extern "C" QVX_API int32_t QVX_CALL WWriteN83TXPWMRefsToEELite(QvxHandle handle, uint16_t ref1, uint16_t ref2) QVX_GUARD {
     return write_references(handle, n83_references_at, ref1, ref2);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WReadN83TXPWMRefsFromEELite(QvxHandle handle, uint16_t *ref1,
-                                                                uint16_t *ref2) {
+                                                                uint16_t *ref2) QVX_GUARD {
     return read_references(handle, n83_references_at, ref1, ref2);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadVelaTXPWMFromEELite(QvxHandle handle, int32_t band, uint16_t *value) {
+extern "C" QVX_API int32_t QVX_CALL WReadVelaTXPWMFromEELite(QvxHandle handle, int32_t band, uint16_t *value) QVX_GUARD {
     const auto offset = vela_offset(band);
     if (!offset || !value) return 0;
     uint8_t bytes[vela_size];
     if (!WReadEelite(handle, block, 0, vela_size, bytes)) return 0;
     *value = get_u16(bytes + *offset);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteVelaTXPWMToEELite(QvxHandle handle, int32_t band, uint16_t value) {
+extern "C" QVX_API int32_t QVX_CALL WWriteVelaTXPWMToEELite(QvxHandle handle, int32_t band, uint16_t value) QVX_GUARD {
     const auto offset = vela_offset(band);
     if (!offset) return 0;
     uint8_t bytes[vela_size];
     if (!WReadEelite(handle, block, 0, vela_size, bytes)) return 0;
     put_u16(bytes + *offset, value);
     return write_at(handle, 0, bytes, vela_size);
-}
+} QVX_GUARD_END

@@ -6,6 +6,7 @@
 #include "commands/message.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <algorithm>
@@ -84,24 +85,24 @@ int32_t write_lines(QvxHandle handle, const Geometry &geometry, uint16_t first_l
 using namespace qvx;
 using namespace qvx::ui_tests;
 
-extern "C" QVX_API int32_t QVX_CALL WRedirectDisplay(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WRedirectDisplay(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, redirect_row, WRedirectDisp(handle)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WRestoreDisplay(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WRestoreDisplay(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, restore_row, WRestoreDisp(handle)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetDisplayBufferAddress(QvxHandle handle, uint32_t *address) {
+extern "C" QVX_API int32_t QVX_CALL WGetDisplayBufferAddress(QvxHandle handle, uint32_t *address) QVX_GUARD {
     if (!address) return fail(fid::WGetDisplayBufferAddress, err::display_buffer_unknown);
     level1::Answer answer;
     if (!level1::exchange(handle, address_row, WGetDispBuffAdr(handle), answer)) return 0;
     *address = answer.dword(1);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGetDisplay(QvxHandle handle, uint8_t *a, uint8_t *b, uint8_t *c,
-                                                uint8_t *d) {
+                                                uint8_t *d) QVX_GUARD {
     if (!a || !b || !c || !d) return 0;
     level1::Answer answer;
     if (!level1::receive(handle, event_row, answer)) return 0;
@@ -110,38 +111,38 @@ extern "C" QVX_API int32_t QVX_CALL WGetDisplay(QvxHandle handle, uint8_t *a, ui
     *c = answer.byte(3);
     *d = answer.byte(4);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteDisplay(QvxHandle handle, uint16_t first_line,
-                                                  uint16_t line_count, const uint8_t *data) {
+                                                  uint16_t line_count, const uint8_t *data) QVX_GUARD {
     return write_lines(handle, f19_geometry, first_line, line_count, data);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteDisplayGeneric(QvxHandle handle, uint16_t first_line,
                                                          uint16_t line_count, uint16_t width,
-                                                         const uint8_t *data) {
+                                                         const uint8_t *data) QVX_GUARD {
     return write_lines(handle, {max_lines, bytes_per_line(width), width, false}, first_line,
                        line_count, data);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteDisplaywithanysize(QvxHandle handle, uint16_t first_line,
                                                              uint16_t total_lines, uint16_t width,
                                                              uint16_t line_count,
                                                              uint16_t bytes_per_line,
-                                                             const uint8_t *data) {
+                                                             const uint8_t *data) QVX_GUARD {
     return write_lines(handle, {total_lines, bytes_per_line, width, false}, first_line, line_count, data);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteD27XDisplay(QvxHandle handle, uint16_t first_line,
-                                                      uint16_t line_count, const uint8_t *data) {
+                                                      uint16_t line_count, const uint8_t *data) QVX_GUARD {
     return write_lines(handle, d27x_geometry, first_line, line_count, data);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetDisplayContrast(QvxHandle handle, uint8_t value) {
+extern "C" QVX_API int32_t QVX_CALL WSetDisplayContrast(QvxHandle handle, uint8_t value) QVX_GUARD {
     return level1::exchange(handle, contrast_row, WSetContrast(handle, value)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadDisplayContrastValue(QvxHandle handle, uint8_t *value) {
+extern "C" QVX_API int32_t QVX_CALL WReadDisplayContrastValue(QvxHandle handle, uint8_t *value) QVX_GUARD {
     if (!value) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, contrast_read_row, commands::send(handle, request::display_test, read_contrast),
@@ -149,9 +150,9 @@ extern "C" QVX_API int32_t QVX_CALL WReadDisplayContrastValue(QvxHandle handle, 
         return 0;
     *value = answer.byte(2);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WDisplayRWTest(QvxHandle handle, uint32_t value, uint32_t *result) {
+extern "C" QVX_API int32_t QVX_CALL WDisplayRWTest(QvxHandle handle, uint32_t value, uint32_t *result) QVX_GUARD {
     if (!result) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, ram_test_row,
@@ -160,33 +161,33 @@ extern "C" QVX_API int32_t QVX_CALL WDisplayRWTest(QvxHandle handle, uint32_t va
         return 0;
     *result = answer.dword(2);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetR62DisplayType(QvxHandle handle, uint8_t *type) {
+extern "C" QVX_API int32_t QVX_CALL WGetR62DisplayType(QvxHandle handle, uint8_t *type) QVX_GUARD {
     if (!type) return 0;
     level1::Answer answer;
     // An answer without the type byte tells nothing.
     if (!level1::exchange(handle, type_row, WDispType(handle), answer)) return 0;
     *type = answer.byte(1);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSwitchOffDisplay(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WSwitchOffDisplay(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, switch_off_row, WSwitchOffDisp(handle)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetActiveDisplay(QvxHandle handle, uint8_t display) {
+extern "C" QVX_API int32_t QVX_CALL WSetActiveDisplay(QvxHandle handle, uint8_t display) QVX_GUARD {
     return level1::exchange(handle, active_display_row, WSetActiveDisp(handle, display)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGenerateDisplayPattern(QvxHandle handle, uint8_t pattern) {
+extern "C" QVX_API int32_t QVX_CALL WGenerateDisplayPattern(QvxHandle handle, uint8_t pattern) QVX_GUARD {
     return level1::exchange(handle, own_pattern_row, WGenerateDispPattern(handle, pattern), {pattern}) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteDisplayContrastToEEFull(QvxHandle handle, uint8_t contrast) {
+extern "C" QVX_API int32_t QVX_CALL WWriteDisplayContrastToEEFull(QvxHandle handle, uint8_t contrast) QVX_GUARD {
     return store_contrast_bytes(handle, 0, contrast, contrast);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteVRefForDisplayContrastToEefull(QvxHandle handle, uint16_t vref) {
+extern "C" QVX_API int32_t QVX_CALL WWriteVRefForDisplayContrastToEefull(QvxHandle handle, uint16_t vref) QVX_GUARD {
     return store_contrast_bytes(handle, 2, static_cast<uint8_t>(vref), static_cast<uint8_t>(vref >> 8));
-}
+} QVX_GUARD_END

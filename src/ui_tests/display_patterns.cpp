@@ -3,6 +3,7 @@
 #include "ui_tests/display.h"
 
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <algorithm>
@@ -185,29 +186,29 @@ using namespace qvx;
 using namespace qvx::ui_tests;
 
 extern "C" QVX_API int32_t QVX_CALL WWriteGenericDisplayPattern(QvxHandle handle, uint32_t pattern,
-                                                                uint16_t height, uint16_t width) {
+                                                                uint16_t height, uint16_t width) QVX_GUARD {
     return write_pattern(pattern, last_pattern, width, height, [&](const uint8_t *bytes) {
         return WWriteDisplayGeneric(handle, 0, height, width, bytes);
     });
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteE19DisplayPattern(QvxHandle handle, uint32_t pattern) {
+extern "C" QVX_API int32_t QVX_CALL WWriteE19DisplayPattern(QvxHandle handle, uint32_t pattern) QVX_GUARD {
     return write_pattern(pattern, last_pattern, f19_geometry.width, e19_lines, [&](const uint8_t *bytes) {
         return WWriteDisplay(handle, 0, e19_lines, bytes);
     });
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteF19DisplayPattern(QvxHandle handle, uint32_t pattern) {
+extern "C" QVX_API int32_t QVX_CALL WWriteF19DisplayPattern(QvxHandle handle, uint32_t pattern) QVX_GUARD {
     return write_pattern(pattern, last_pattern, f19_geometry.width, f19_geometry.lines,
                          [&](const uint8_t *bytes) { return WWriteDisplay(handle, 0, f19_geometry.lines, bytes); });
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteD27DisplayPattern(QvxHandle handle, uint32_t pattern) {
+extern "C" QVX_API int32_t QVX_CALL WWriteD27DisplayPattern(QvxHandle handle, uint32_t pattern) QVX_GUARD {
     return write_pattern(pattern, last_d27_pattern, d27x_geometry.width, d27x_geometry.lines,
                          [&](const uint8_t *bytes) { return WWriteD27XDisplay(handle, 0, d27x_geometry.lines, bytes); });
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteDisplayPattern(QvxHandle handle, uint32_t pattern, uint32_t mobile) {
+extern "C" QVX_API int32_t QVX_CALL WWriteDisplayPattern(QvxHandle handle, uint32_t pattern, uint32_t mobile) QVX_GUARD {
     switch (mobile) {
     case mobile_f19: return WWriteF19DisplayPattern(handle, pattern);
     case mobile_e19:
@@ -215,9 +216,9 @@ extern "C" QVX_API int32_t QVX_CALL WWriteDisplayPattern(QvxHandle handle, uint3
     case mobile_d27x: return WWriteD27DisplayPattern(handle, pattern);
     default: set_error(fid::WWriteDisplayPattern, err::wrong_mobile_identifier); return 0;
     }
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API const QvxDisplayPatternName *QVX_CALL WGPWriteDisplayPattern(uint32_t mobile) {
+extern "C" QVX_API const QvxDisplayPatternName *QVX_CALL WGPWriteDisplayPattern(uint32_t mobile) QVX_GUARD {
     switch (mobile) {
     case mobile_f19:
     case mobile_e19:
@@ -225,4 +226,4 @@ extern "C" QVX_API const QvxDisplayPatternName *QVX_CALL WGPWriteDisplayPattern(
     case mobile_d27x: return d27_pattern_names;
     default: set_error(fid::WWriteDisplayPattern, err::wrong_mobile_identifier); return nullptr;
     }
-}
+} QVX_GUARD_END

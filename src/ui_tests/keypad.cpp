@@ -5,6 +5,7 @@
 #include "commands/message.h"
 #include "commands/protocol.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <array>
@@ -220,23 +221,25 @@ void read_report(QvxHandle handle, PairStream &stream) {
 using namespace qvx;
 using namespace qvx::ui_tests;
 
-extern "C" QVX_API int32_t QVX_CALL WRedirectKeypad(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WRedirectKeypad(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, redirect_row, WRedirectKey(handle)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WRestoreKeypad(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WRestoreKeypad(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, restore_row, WRestoreKey(handle)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 #define QVX_KEYPAD(model, map)                                                                     \
     extern "C" QVX_API int32_t QVX_CALL WPress##model##Keypad(QvxHandle handle, char key,         \
-                                                              int32_t state) {                     \
+                                                              int32_t state) QVX_GUARD {           \
         return press_key(handle, map, key, state);                                                 \
     }                                                                                              \
+    QVX_GUARD_END                                                                                  \
     extern "C" QVX_API int32_t QVX_CALL WGet##model##Keypad(QvxHandle handle, char *key,          \
-                                                            uint32_t *state) {                     \
+                                                            uint32_t *state) QVX_GUARD {           \
         return get_key(handle, map, key, state);                                                   \
-    }
+    }                                                                                              \
+    QVX_GUARD_END
 QVX_KEYPAD(R62, r62_map)
 QVX_KEYPAD(D27X, d27x_map)
 QVX_KEYPAD(V28, v28_map)
@@ -248,11 +251,11 @@ QVX_KEYPAD(N83Slider, n83_slider_map)
 QVX_KEYPAD(HT09, ht09_map)
 #undef QVX_KEYPAD
 
-extern "C" QVX_API int32_t QVX_CALL WPressKeypadZ9(QvxHandle handle, char key, int32_t state) {
+extern "C" QVX_API int32_t QVX_CALL WPressKeypadZ9(QvxHandle handle, char key, int32_t state) QVX_GUARD {
     return press_key(handle, z9_map, key, state);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestKeyZ9(QvxHandle handle, char *key, uint32_t *result) {
+extern "C" QVX_API int32_t QVX_CALL WTestKeyZ9(QvxHandle handle, char *key, uint32_t *result) QVX_GUARD {
     if (!key || !result) return 0;
     uint8_t expected = 0;
     // A key the Z9 lacks can never be the one pressed.
@@ -271,14 +274,14 @@ extern "C" QVX_API int32_t QVX_CALL WTestKeyZ9(QvxHandle handle, char *key, uint
     }
     *result = 2;
     return 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WStartScanKeypadZ9(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WStartScanKeypadZ9(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, scan_start_row, commands::send(handle, z9_keys)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WStopScanKeypadZ9(QvxHandle handle, uint32_t *count,
-                                                      KeyScanRecord *records) {
+                                                      KeyScanRecord *records) QVX_GUARD {
     if (!count || (*count && !records)) return 0;
     ScanRecords stored(records, *count);
     level1::Answer answer;
@@ -291,19 +294,19 @@ extern "C" QVX_API int32_t QVX_CALL WStopScanKeypadZ9(QvxHandle handle, uint32_t
     if (first == first_frame_stream) read_report(handle, stream);
     *count = stored.stored();
     return stored.dropped() ? 0 : 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSetSliderKeyInterruptState(QvxHandle handle, char key,
-                                                                uint8_t state) {
+                                                                uint8_t state) QVX_GUARD {
     // The phone knows the slider's 'p' key as 's'; every character goes out as a character.
     const auto sent = static_cast<uint8_t>(key == 'p' ? 's' : key);
     if (!commands::send(handle, commands::request::slider_key_interrupt, sent, state))
         return fail(fid::WSetSliderKeyInterruptState, err::level1_send_failed);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WTestSliderKeyState(QvxHandle handle, uint32_t *first,
-                                                        uint32_t *second) {
+                                                        uint32_t *second) QVX_GUARD {
     if (!first || !second) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, slider_state_row, commands::send(handle, slider_state_row.request), answer))
@@ -312,4 +315,4 @@ extern "C" QVX_API int32_t QVX_CALL WTestSliderKeyState(QvxHandle handle, uint32
     // A flag the phone did not send is off.
     *second = answer.length >= 3 && answer.byte(2) ? 1 : 0;
     return 1;
-}
+} QVX_GUARD_END

@@ -5,6 +5,7 @@
 #include "commands/poke_script.h"
 #include "commands/protocol.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 namespace qvx::ui_tests {
@@ -30,23 +31,23 @@ static_assert(pwm_value(100) == -104 && pwm_value(50) == -52 && pwm_value(1) == 
 using namespace qvx;
 using namespace qvx::ui_tests;
 
-extern "C" QVX_API int32_t QVX_CALL WLightOff(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WLightOff(QvxHandle handle) QVX_GUARD {
     return commands::run_poke_script(handle, {0x75, 0x2E, 0xE5, 0xDB, 0x00});
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetLight(QvxHandle handle, uint8_t percent) {
+extern "C" QVX_API int32_t QVX_CALL WSetLight(QvxHandle handle, uint8_t percent) QVX_GUARD {
     if (percent > max_percent) return 0;
     const auto v = static_cast<uint16_t>(pwm_value(percent));
     const auto lo = static_cast<uint8_t>(v), hi = static_cast<uint8_t>(v >> 8);
     return commands::run_poke_script(handle, {0x75, 0xD1, 0x90, 0x2F, 0x94, 0x2E, 0x95, 0x2F, 0xE4, 0x2F,
                                               0xE5, 0xEF, 0xA8, 0xE6, 0x40, lo, hi, 0xDB, 0x00});
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WControlLight(QvxHandle handle, uint8_t a, uint8_t b) {
+extern "C" QVX_API int32_t QVX_CALL WControlLight(QvxHandle handle, uint8_t a, uint8_t b) QVX_GUARD {
     return level1::exchange(handle, control_light_row, WControlLightCommand(handle, a, b)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetIllumination(QvxHandle handle, uint8_t a, uint8_t *value, uint16_t c) {
+extern "C" QVX_API int32_t QVX_CALL WSetIllumination(QvxHandle handle, uint8_t a, uint8_t *value, uint16_t c) QVX_GUARD {
     if (!value) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, illumination_row,
@@ -54,11 +55,11 @@ extern "C" QVX_API int32_t QVX_CALL WSetIllumination(QvxHandle handle, uint8_t a
         return 0;
     *value = answer.byte(2);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WStoreAppIllumination(QvxHandle handle, uint16_t value) {
+extern "C" QVX_API int32_t QVX_CALL WStoreAppIllumination(QvxHandle handle, uint16_t value) QVX_GUARD {
     return level1::exchange(handle, app_setting_row,
                             commands::send(handle, request::app_setting, app_illumination, commands::U16{value}))
                ? 1
                : 0;
-}
+} QVX_GUARD_END
