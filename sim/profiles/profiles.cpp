@@ -36,6 +36,13 @@ QVX_SIM_PROFILE(running_profile, "running") {
     connection::run_software(phone, Software::normal);
 }
 
+// A phone of the N83 generation, in service mode: the factory contents and its exit record
+// and list.
+QVX_SIM_PROFILE(n83_profile, "n83") {
+    load_factory_contents(phone);
+    load_n83_blocks(phone);
+}
+
 // A phone fresh from assembly, in service mode: empty block stores, erased EES area.
 QVX_SIM_PROFILE(blank_profile, "blank") {
     (void)phone;

@@ -145,7 +145,8 @@ TEST_F(BlockOperationsTest, BlockWriteSendsTheEndEvenWhenAPieceFails) {
 TEST_F(BlockOperationsTest, GenerateEmptyBlockAndDelete) {
     EXPECT_EQ(WGenerateEmptyEefullBlock(h, 5200, 12, 3), 1);
     EXPECT_EQ(sent(), store_frame({0x11, lo(5200), hi(5200), 12, 0, 3}));
-    EXPECT_EQ(stores().eefull.blocks.at(5200).bytes, Bytes(12, 0));
+    // A begin alone: the block reads as erased flash.
+    EXPECT_EQ(stores().eefull.blocks.at(5200).bytes, Bytes(12, 0xFF));
     EXPECT_EQ(WGenerateEmptyEeliteBlock(h, 3, 2, 1), 1);
     EXPECT_EQ(WDeleteEeliteDataBlock(h, 3), 1);
     EXPECT_FALSE(stores().eelite.blocks.count(3));

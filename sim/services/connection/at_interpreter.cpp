@@ -24,10 +24,17 @@ std::string upper(std::string s) {
 
 std::string framed(const std::string &text) { return "\r\n" + text + "\r\n"; }
 
+// The answer's lines as they go out, the result line last.
+std::vector<std::string> reply_lines(const AtReply &reply) {
+    std::vector<std::string> lines;
+    for (const std::string &l : reply.lines) lines.push_back(reply.bare_lines ? l : framed(l));
+    if (!reply.no_result) lines.push_back(framed(reply.ok ? "OK" : "ERROR"));
+    return lines;
+}
+
 void send_plain_reply(Phone &phone, const AtReply &reply) {
     std::string text;
-    for (const std::string &l : reply.lines) text += framed(l);
-    text += framed(reply.ok ? "OK" : "ERROR");
+    for (const std::string &l : reply_lines(reply)) text += l;
     std::vector<uint8_t> bytes(text.begin(), text.end());
     phone.later(phone.turnaround, [&phone, bytes, then = reply.then] {
         phone.send_raw(bytes);
@@ -35,16 +42,16 @@ void send_plain_reply(Phone &phone, const AtReply &reply) {
     });
 }
 
+// One frame per line; a line longer than a frame's 31 text bytes continues in the next.
 void send_tunnelled_reply(Phone &phone, const AtReply &reply) {
-    std::vector<std::string> frames;
-    for (const std::string &l : reply.lines) frames.push_back(framed(l));
-    frames.push_back(framed(reply.ok ? "OK" : "ERROR"));
-    phone.later(phone.turnaround, [&phone, frames, then = reply.then] {
-        for (const std::string &f : frames) {
-            const size_t n = std::min(f.size(), at_frame_text);
-            std::vector<uint8_t> data(1 + n, at_text_marker);
-            for (size_t i = 0; i < n; ++i) data[1 + i] = static_cast<uint8_t>(f[i]);
-            phone.send_frame(at_frame_type, data);
+    phone.later(phone.turnaround, [&phone, lines = reply_lines(reply), then = reply.then] {
+        for (const std::string &line : lines) {
+            for (size_t at = 0; at == 0 || at < line.size(); at += at_frame_text) {
+                const size_t n = std::min(line.size() - at, at_frame_text);
+                std::vector<uint8_t> data(1 + n, at_text_marker);
+                for (size_t i = 0; i < n; ++i) data[1 + i] = static_cast<uint8_t>(line[at + i]);
+                phone.send_frame(at_frame_type, data);
+            }
         }
         if (then) then(phone);
     });
@@ -88,6 +95,10 @@ void AtInterpreter::add(const std::string &name, AtHandler handler) {
     commands[upper(name)] = std::move(handler);
 }
 
+void AtInterpreter::add_prefix(const std::string &name, AtHandler handler) {
+    prefixes[upper(name)] = std::move(handler);
+}
+
 AtReply AtInterpreter::run(Phone &phone, const std::string &text, AtChannel channel) {
     history.emplace_back(channel, text);
     const std::string up = upper(text);
@@ -95,8 +106,11 @@ AtReply AtInterpreter::run(Phone &phone, const std::string &text, AtChannel chan
     const std::string rest = text.substr(2);
     const size_t name_end = std::min(rest.find_first_of("=?"), rest.size());
     auto it = commands.find(upper(rest.substr(0, name_end)));
-    if (it == commands.end()) return AtReply{{}, false, {}};
-    return it->second(phone, rest.substr(name_end), channel);
+    if (it != commands.end()) return it->second(phone, rest.substr(name_end), channel);
+    const std::string up_rest = upper(rest);
+    for (const auto &[name, handler] : prefixes)
+        if (!name.empty() && up_rest.rfind(name, 0) == 0) return handler(phone, rest.substr(name.size()), channel);
+    return AtReply{{}, false, {}};
 }
 
 QVX_SIM_SERVICE(at_interpreter_service) {

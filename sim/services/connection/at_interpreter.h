@@ -19,6 +19,11 @@ struct AtReply {
     bool ok = true;                 // "OK" or "ERROR"
     // Runs once the answer is on its way (a mode switch takes effect after the answer).
     std::function<void(Phone &)> then;
+    // Lines go out as they are, without the CR LF around them (the result still has them):
+    // some software answers a query in a form of its own.
+    bool bare_lines = false;
+    // No result line at all (a phone that never finishes its answer).
+    bool no_result = false;
 };
 
 // `arguments` is what follows the command's name: "=1", "?", "" ...
@@ -30,6 +35,9 @@ struct AtInterpreter {
     // A command by its name after "AT", such as "^SQWE", "&F", "+CGSN" or "" for a bare
     // "AT". Names are matched without regard to case; a later add() replaces an earlier one.
     void add(const std::string &name, AtHandler handler);
+    // A command whose name is followed directly by its argument ("D" of "ATD112;"): used
+    // when no command of the full name exists; the handler gets the text after the name.
+    void add_prefix(const std::string &name, AtHandler handler);
     // Runs one command line ("AT..." without its carriage return). Unknown commands and
     // lines that do not start with "AT" are answered with ERROR.
     AtReply run(Phone &phone, const std::string &line, AtChannel channel);
@@ -42,6 +50,7 @@ struct AtInterpreter {
     void reset_line() { line.clear(); }
 
     std::map<std::string, AtHandler> commands; // by upper-case name
+    std::map<std::string, AtHandler> prefixes; // by upper-case name
 };
 
 } // namespace qvx::sim::connection

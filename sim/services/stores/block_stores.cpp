@@ -37,7 +37,8 @@ Outcome begin_write(BlockStore &store, const std::vector<uint8_t> &p) {
     auto old = store.blocks.find(id);
     const uint32_t reclaimed = old == store.blocks.end() ? 0u : old->second.size();
     if (store.used() - reclaimed + size > store.capacity) return Outcome::fail(status::no_space);
-    store.blocks[id] = Block{p[4], std::vector<uint8_t>(size, 0)};
+    // Until its pieces arrive the block reads as the erased flash it lies in.
+    store.blocks[id] = Block{p[4], std::vector<uint8_t>(size, 0xFF)};
     store.locked = id;
     return Outcome::ok();
 }
