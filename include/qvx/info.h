@@ -6,6 +6,147 @@
 
 QVX_EXTERN_C_BEGIN
 
+/* ---- Versions and hardware information ------------------------------------------------
+ * Each is one short exchange: a request frame, then the phone's answer of the same frame
+ * type echoing the command byte, awaited within the port's time-out unless said otherwise.
+ * "byte i" is data byte i of that answer, n its data length; numbers are little-endian.
+ * Only the functions that name error pairs set the last-error word; the others fail with
+ * the word as the frame layer left it. A null output pointer fails before anything is sent.
+ * Outputs are written only on success unless said otherwise. */
+
+/* Buffer sizes the library writes at most. */
+#define QVX_VERSION_TEXT_SIZE 32      /* WGetHardwareVersion, WGetSoftwareVersion 1-4 */
+#define QVX_LONG_VERSION_TEXT_SIZE 64 /* WGetSoftwareVersion selectors 5-15 */
+#define QVX_PCI_TEXT_SIZE 32          /* WGetPciVersion */
+#define QVX_LABEL_TEXT_SIZE 32        /* WReadIntSWVersionLabel */
+#define QVX_SW_DATE_TEXT_SIZE 30      /* WReadSWVersion, WReadD27XSWVersion */
+#define QVX_MOBILE_INFO_SIZE 33       /* WGetMobileInformation, WGetD27XMobileInformation */
+#define QVX_HARDWARE_DATA_SIZE 29     /* WGetHardwareData */
+#define QVX_HW_PROPERTIES_SIZE 30     /* WGet_HW_Properties */
+#define QVX_HW_PROPERTY_VALUE_SIZE 5  /* WSet_HW_Properties */
+#define QVX_FFS_STORED_SIZE 8         /* WGet_FFS_Info, stored */
+#define QVX_FFS_CURRENT_SIZE 30       /* WGet_FFS_Info, current */
+#define QVX_BATTERY_ID_SIZE 8         /* WReadBatteryID */
+
+/* The baseband's Gold version (1-12): reads the chip word at phone address 0xF07C
+ * (WPeekWord); when that read fails, the first two bytes of WGetHardwareData selector 1.
+ * The word is looked up in the Gold table; a word not in it, a failed or shorter read fail
+ * with version unchanged. No error pair of its own (those of WPeekWord and
+ * WGetHardwareData remain). */
+QVX_API int32_t QVX_CALL WGetGoldVersion(QvxHandle handle, uint32_t *version);
+/* Type 0x05: 0x21. Answer n = 3; id = bytes 1-2. */
+QVX_API int32_t QVX_CALL WGetHardwareIdentification(QvxHandle handle, uint32_t *id);
+/* Type 0x05: 0x24, selector. value = 0 before anything is sent, byte 2 on success.
+ * Errors under identifier 64 (WGetHardwareInfo): 73 not sent, 74 no answer, 72 n other than
+ * 3, 75 byte 1 not the selector, 76 a value of 0 (unsupported). */
+QVX_API int32_t QVX_CALL WGetHardwareInfo(QvxHandle handle, uint8_t selector, uint32_t *value);
+/* Type 0x05: 0x25, selector. length = 0 before anything is sent; on success length = n - 2
+ * and those bytes from byte 2 on go to data (at most QVX_HARDWARE_DATA_SIZE).
+ * Errors under identifier 72 (WGetHardwareData): 73 not sent, 74 no answer, 76 n = 2
+ * (unsupported), 72 n = 1 or n = 32. */
+QVX_API int32_t QVX_CALL WGetHardwareData(QvxHandle handle, uint8_t selector, uint32_t *length,
+                                          uint8_t *data);
+
+/* Peripheral identifiers, type 0x05. The answer must have its fixed length and echo the
+ * sub-command in byte 1; any failure leaves id unchanged, no error pair of their own.
+ * WReadBlueToothID: 0x72 0x04 under the port's time-out; n = 4; id = bytes 2-3.
+ * WReadCameraID: 0x85 0x02; waits up to 3000 ms (set after the write, the port's time-out
+ * restored on every path); n = 6; id = bytes 2-5.
+ * WReadFMRadioID: 0x86 0x02; likewise with 1000 ms. */
+QVX_API int32_t QVX_CALL WReadBlueToothID(QvxHandle handle, uint32_t *id);
+QVX_API int32_t QVX_CALL WReadCameraID(QvxHandle handle, uint32_t *id);
+QVX_API int32_t QVX_CALL WReadFMRadioID(QvxHandle handle, uint32_t *id);
+
+/* Clears QVX_VERSION_TEXT_SIZE bytes of text, then by selector:
+ *  1, 4, 5, 6: type 0x05 0x24 selector; n = 3, byte 1 = selector; "%d" of byte 2 (0 too).
+ *     Errors under identifier 64: 74 no answer, 72 wrong n, 75 wrong selector.
+ *  7, 14, 15: "%d" (signed) of WReadBlueToothID, WReadCameraID, WReadFMRadioID.
+ *  9: type 0x05 0x8D 0x02; n = 6, byte 1 = 2; "%d" (signed) of bytes 2-5.
+ *  12: type 0x05 0x82 12; byte 1 = 12; the n - 2 bytes from byte 2 on as they are.
+ *  13: the 8 bytes of WReadBatteryID as they are.
+ *  other selectors send nothing and fail. On failure the text stays cleared. */
+QVX_API int32_t QVX_CALL WGetHardwareVersion(QvxHandle handle, uint8_t selector, char *text);
+/* Clears QVX_VERSION_TEXT_SIZE bytes of text, then by selector:
+ *  1: type 0x0E 0x03; n >= 2; "%d" of byte 1.
+ *  2, 3: as WGetHardwareVersion 1 (same error pairs).
+ *  4: type 0x0E 0x08; n >= 17; "DD.MM.YY, hh:mm:ss": the date (bytes 1-8), ", ", the time
+ *     (bytes 9-16), each ending early at a zero byte with its places zero, then a zero.
+ *  5-15: type 0x05 0x83 (selector - 5); byte 1 = selector - 5; the n - 2 bytes from byte 2
+ *     on, and when the answer was full (n = 32) the whole data of the next frame after them;
+ *     terminated. The text takes up to 62 characters: text must hold
+ *     QVX_LONG_VERSION_TEXT_SIZE bytes for these selectors.
+ *  other selectors send nothing and fail. */
+QVX_API int32_t QVX_CALL WGetSoftwareVersion(QvxHandle handle, uint8_t selector, char *text);
+/* text[0] = 0 first. Type 0x0E: 0x10, selector; the n - 2 bytes from byte 2 on, terminated
+ * (QVX_PCI_TEXT_SIZE). Errors under identifier 64: 73 not sent, 74 no answer, 75 n < 2 or
+ * byte 1 not the selector. */
+QVX_API int32_t QVX_CALL WGetPciVersion(QvxHandle handle, uint8_t selector, char *text);
+/* The software's build date and time as "Date: DD.MM.YY Time: hh:mm:ss" in 30 bytes
+ * (QVX_SW_DATE_TEXT_SIZE): "Date: " at 0, the date at 6-13, " Time: " at 14, the time at
+ * 21-28, a zero at 29; a date or time shorter than 8 characters ends at its first zero byte,
+ * its other places zero.
+ * WReadSWVersion: type 0x05 0x3B for the software information record's address (n >= 5),
+ * then 16 bytes from there (WPeekMemory). WReadD27XSWVersion: type 0x0E 0x08 (n >= 17),
+ * the date in bytes 1-8, the time in bytes 9-16. Text unchanged on failure. */
+QVX_API int32_t QVX_CALL WReadSWVersion(QvxHandle handle, char *text);
+QVX_API int32_t QVX_CALL WReadD27XSWVersion(QvxHandle handle, char *text);
+/* Fills the 33-byte record (QVX_MOBILE_INFO_SIZE): info[0] a variant byte, info[1..16] and
+ * info[17..32] two 16-character texts (each copied up to a zero byte and zero-filled; a full
+ * field has no terminator).
+ * WGetMobileInformation: type 0x05 0x3B for the record's address (n >= 5), then one read of
+ * offsets 80-127 there: the byte at 80, the texts at 96 and 112.
+ * WGetD27XMobileInformation: type 0x0E 0x03 (n >= 2, info[0] = byte 1), then 0x09 and 0x07
+ * (each text at most min(n - 1, 16) bytes from byte 1 on). A failed step leaves the fields
+ * written before it. */
+QVX_API int32_t QVX_CALL WGetMobileInformation(QvxHandle handle, uint8_t *info);
+QVX_API int32_t QVX_CALL WGetD27XMobileInformation(QvxHandle handle, uint8_t *info);
+/* text[0] = 0 first. Type 0x05: 0x95; 2 <= n <= 32; the n - 1 bytes from byte 1 on,
+ * terminated (QVX_LABEL_TEXT_SIZE). */
+QVX_API int32_t QVX_CALL WReadIntSWVersionLabel(QvxHandle handle, char *text);
+/* Type 0x05: 0x28, *selector. After the write the port's time-out is set to 100 ms and LEFT
+ * at 100 ms for all later calls (also when no answer comes). n >= 2; the n - 2 bytes from
+ * byte 2 on go to out (at most QVX_HW_PROPERTIES_SIZE). */
+QVX_API int32_t QVX_CALL WGet_HW_Properties(QvxHandle handle, uint8_t *selector, uint8_t *out);
+/* Type 0x05: 0x29, *selector, the 5 bytes at value. Returns 1 when the frame was written;
+ * no answer is read. */
+QVX_API int32_t QVX_CALL WSet_HW_Properties(QvxHandle handle, uint8_t *selector, const uint8_t *value);
+/* The flash file system's identity against the one stored in EELITE block 219. Type 0x23:
+ * 0x05; after the write the port's time-out is set to 100 ms and LEFT at 100 ms for all later
+ * calls. An answer of n >= 2 is needed; then block 219 is read whole (at most
+ * QVX_FFS_STORED_SIZE bytes: a larger block fails, store-error 5). same = 1 when the block
+ * has 8 bytes, the answer 10 and bytes 2-9 equal them, else 0; stored receives the block's
+ * bytes, current the n - 2 answer bytes from byte 2 on (at most QVX_FFS_CURRENT_SIZE).
+ * On failure nothing is written. */
+QVX_API int32_t QVX_CALL WGet_FFS_Info(QvxHandle handle, uint32_t *same, uint8_t *stored,
+                                       uint8_t *current);
+/* Reads EEFULL block 5415 whole into buffer (WReadEefullBlock): the buffer must hold the
+ * block's size, which WGiveEefullBlockVersionAndSize(handle, 5415, ...) reports (at most
+ * 65535 bytes). Size and version are not returned. */
+QVX_API int32_t QVX_CALL WReadCInfoFromEEFULL(QvxHandle handle, uint8_t *buffer);
+/* Type 0x05: 0x88 0x02; n = 10, byte 1 = 2; the 8 bytes 2-9 go to id. */
+QVX_API int32_t QVX_CALL WReadBatteryID(QvxHandle handle, uint8_t *id);
+/* Type 0x05: 0x88 0x03; n = 4, byte 1 = 3; status = bytes 2-3. */
+QVX_API int32_t QVX_CALL WGetBatteryPinStatus(QvxHandle handle, uint32_t *status);
+/* Type 0x05: 0x70; 1 when the echo arrives. */
+QVX_API int32_t QVX_CALL WResetGprsBLERCounter(QvxHandle handle);
+/* Type 0x05: 0x71; n >= 5; first = bytes 1-2, second = bytes 3-4. */
+QVX_API int32_t QVX_CALL WGetGprsBLERCounter(QvxHandle handle, uint16_t *first, uint16_t *second);
+/* Information elements, type 0x0E 0x0B (WGetIEListCommand, WGetSingleIECommand).
+ * WGetIEList: list holds capacity 16-bit identifiers, count the number filled. It fails
+ * without sending for capacity < 2, a null count or list, or *count > capacity. The start
+ * identifier is 0 when *count is 0, else list[*count - 1] (continuing a previous call); count
+ * is reset to 0. Each answer (n >= 2, else failure) carries k in byte 1 and k identifiers
+ * from byte 2 on; whole identifiers inside the answer are appended while count is below
+ * capacity. It ends with 1 when k < 15 or the list is full; otherwise it asks again with the
+ * same start. An answer of k >= 15 that adds nothing fails with the entries kept.
+ * WGetSingleIE: *value holds the identifier on entry; n >= 2; value = 0, and then 1 when byte
+ * 1 is 0 (no such element); else n >= 4 and value = bytes 2-3. */
+QVX_API int32_t QVX_CALL WGetIEList(QvxHandle handle, uint32_t capacity, uint32_t *count, uint16_t *list);
+QVX_API int32_t QVX_CALL WGetSingleIE(QvxHandle handle, uint16_t *value);
+/* Sends WRequestBootPINSettingCommand(handle, pin) (pin null: no PIN, else 16 bytes); the
+ * answer is type 0x0E 0x0C with n >= 2; status = byte 1. */
+QVX_API int32_t QVX_CALL WRequestBootPINSetting(QvxHandle handle, uint32_t *status, const uint8_t *pin);
+
 QVX_EXTERN_C_END
 
 #endif

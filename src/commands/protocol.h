@@ -21,6 +21,7 @@ constexpr uint8_t allocation = 0x07;
 constexpr uint8_t security = 0x0B;
 constexpr uint8_t information = 0x0E;
 constexpr uint8_t block_service = 0x14;
+constexpr uint8_t flash_file_system = 0x23;
 } // namespace frame
 
 // One request: the frame type it travels in and its first data byte. The phone's answer
@@ -78,8 +79,11 @@ constexpr Request display_color_address{frame::service, 0x1C};
 constexpr Request pseudo_register_address{frame::service, 0x20};
 constexpr Request hardware_ident{frame::service, 0x21};
 constexpr Request dsp_prepare_to_boot{frame::service, 0x22};
+constexpr Request flash_serial_number{frame::service, 0x23};
 constexpr Request hardware_info{frame::service, 0x24};
 constexpr Request hardware_data{frame::service, 0x25};
+constexpr Request hardware_properties{frame::service, 0x28};
+constexpr Request set_hardware_properties{frame::service, 0x29};
 constexpr Request dsp_command{frame::service, 0x30};
 constexpr Request rx_tx_channel{frame::service, 0x31};
 constexpr Request monitor_channel{frame::service, 0x32};
@@ -88,6 +92,7 @@ constexpr Request power_mode{frame::service, 0x34};
 constexpr Request power_values{frame::service, 0x35};
 constexpr Request tx_pwm{frame::service, 0x36};
 constexpr Request pa_compensation{frame::service, 0x37};
+constexpr Request simulate_chip_card{frame::service, 0x39};
 constexpr Request software_record{frame::service, 0x3B};
 constexpr Request normal_mode_rx_level{frame::service, 0x3C};
 constexpr Request smi_to_normal_mode{frame::service, 0x3D};
@@ -100,6 +105,7 @@ constexpr Request activate_timing{frame::service, 0x45};
 constexpr Request control_light{frame::service, 0x46};
 constexpr Request iq_values{frame::service, 0x4A};
 constexpr Request test_vibra{frame::service, 0x4B};
+constexpr Request one_wire_serial_number{frame::service, 0x4C};
 constexpr Request barometer{frame::service, 0x4E};
 constexpr Request power_asic_project{frame::service, 0x4F};
 constexpr Request power_management{frame::service, 0x51};
@@ -116,6 +122,7 @@ constexpr Request switch_smi{frame::service, 0x67};
 constexpr Request restart_smi{frame::service, 0x68};
 constexpr Request reset_gprs_bler_counter{frame::service, 0x70};
 constexpr Request gprs_bler_counter{frame::service, 0x71};
+constexpr Request bluetooth{frame::service, 0x72};
 constexpr Request rx_tx_band_with_channel{frame::service, 0x73};
 constexpr Request monitor_band_with_channel{frame::service, 0x74};
 constexpr Request t61_otp_read{frame::service, 0x75};
@@ -125,18 +132,24 @@ constexpr Request display_pattern{frame::service, 0x78};
 constexpr Request slider_key_interrupt{frame::service, 0x79};
 constexpr Request slider_key_state{frame::service, 0x80};
 constexpr Request app_data_field{frame::service, 0x82};
+constexpr Request software_version{frame::service, 0x83};
 constexpr Request camera{frame::service, 0x85};
+constexpr Request fm_radio{frame::service, 0x86};
+constexpr Request battery{frame::service, 0x88};
 constexpr Request z9_keys{frame::service, 0x89};
 constexpr Request app_otp{frame::service, 0x8B};
 constexpr Request app_setting{frame::service, 0x8C};
+constexpr Request hardware_version{frame::service, 0x8D};
 constexpr Request display_test{frame::service, 0x8E};
 constexpr Request board_to_board{frame::service, 0x8F};
 constexpr Request smiq_values{frame::service, 0x94};
+constexpr Request version_label{frame::service, 0x95};
 constexpr Request dsp_audio_test_reboot{frame::service, 0x97};
 constexpr Request bcch_info{frame::service, 0x98};
 constexpr Request reset_bcch_info{frame::service, 0x99};
 constexpr Request ramp_number{frame::service, 0x9A};
 constexpr Request ramp_conditions{frame::service, 0x9B};
+constexpr Request init_imei{frame::service, 0xA0};
 constexpr Request active_display{frame::service, 0xA2};
 
 // ---- AT text (0x06) -------------------------------------------------------------------------
@@ -153,10 +166,24 @@ constexpr Request redirect_allocation{frame::allocation, 0x28};
 constexpr Request security_string{frame::security, 0x00};
 
 // ---- Information (0x0E) ---------------------------------------------------------------------
+constexpr Request software_number{frame::information, 0x03};
 constexpr Request switch_mobile_off{frame::information, 0x04};
+constexpr Request product_text{frame::information, 0x07};
+constexpr Request build_date{frame::information, 0x08};
+constexpr Request variant_text{frame::information, 0x09};
+constexpr Request imei{frame::information, 0x0A};
 constexpr Request information_elements{frame::information, 0x0B};
 constexpr Request boot_pin_setting{frame::information, 0x0C};
 constexpr Request pci_info{frame::information, 0x10};
+
+// ---- Block service (0x14): requests of their own beside the store operations --------------
+constexpr Request freeze_security_data{frame::block_service, 0x52};
+constexpr Request set_customer_imei_mode{frame::block_service, 0x60};
+constexpr Request customer_imei{frame::block_service, 0x62};
+constexpr Request customer_imei_mode{frame::block_service, 0x63};
+
+// ---- Flash file system (0x23) ---------------------------------------------------------------
+constexpr Request ffs_info{frame::flash_file_system, 0x05};
 
 } // namespace request
 

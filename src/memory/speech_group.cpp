@@ -1,7 +1,6 @@
 // The speech group text of the phone's software, found through its software information
 // record: in the record itself, or, where the record says "N/A", behind a pointer.
-#include "commands/level1.h"
-#include "commands/message.h"
+#include "memory/software_record.h"
 #include "qvx/qvx.h"
 #include "transport/boundary.h"
 
@@ -10,10 +9,7 @@
 namespace qvx::memory {
 namespace {
 
-// The answer carries the record's address after the echo.
-constexpr level1::Row software_record{.request = commands::request::software_record,
-                                      .length = level1::at_least(5)};
-constexpr uint32_t speech_group_offset = 0x60;
+constexpr uint32_t speech_group_offset = record::speech_group;
 constexpr size_t text_size = 16;
 
 enum Status : uint32_t { in_record = 0, behind_pointer = 1, none = 2 };
@@ -34,10 +30,9 @@ using namespace qvx::memory;
 
 extern "C" QVX_API int32_t QVX_CALL WGetSpeechGroupInfo(QvxHandle handle, char *text, uint32_t *status) QVX_GUARD {
     if (!text || !status) return 0;
-    level1::Answer answer;
-    const int32_t sent = commands::send(handle, commands::request::software_record);
-    if (!level1::exchange(handle, software_record, sent, answer)) return 0;
-    const uint32_t record = answer.dword(1);
+    const auto located = software_record(handle);
+    if (!located.address) return 0;
+    const uint32_t record = *located.address;
 
     uint8_t group[text_size];
     if (!WPeekMemory(handle, record + speech_group_offset, record + speech_group_offset + text_size, group))

@@ -1,5 +1,6 @@
 // The phone's answers about its versions and hardware: service commands of type 0x05, the
 // information service (type 0x0E) and the flash file system's information (type 0x23).
+// Hardware version 12 (0x82 12) is answered beside the data field, which shares its command.
 // Every answer echoes the command byte; a request too short for its fields is not
 // understood and gets no answer.
 #include "core/bytes.h"
@@ -115,14 +116,6 @@ QVX_SIM_SERVICE(hardware_info_service) {
         if (r.data.size() < 2 || r.data[1] != 0x02) return;
         std::vector<uint8_t> answer{0x8D, 0x02};
         append_u32(answer, identity(p).hardware_version_9);
-        p.reply(service, answer);
-    });
-    phone.serve(service, 0x82, [](Phone &p, const Frame &r) {
-        if (r.data.size() < 2 || r.data[1] != 12) return;
-        std::vector<uint8_t> answer{0x82, 12};
-        const auto &bytes = identity(p).hardware_version_12;
-        answer.insert(answer.end(), bytes.begin(),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(bytes.size(), frame_data - 2)));
         p.reply(service, answer);
     });
     phone.serve(service, 0x83, [](Phone &p, const Frame &r) {

@@ -2,6 +2,7 @@
 // fields, the board-to-board test and the direct EEPROM requests (type 0x05), and the console.
 #include "core/bytes.h"
 #include "sim/phone.h"
+#include "sim/services/info/info_model.h"
 #include "sim/services/memory/app_data.h"
 
 #include <algorithm>
@@ -81,6 +82,10 @@ QVX_SIM_SERVICE(application_data_service) {
             std::copy_n(request.data.begin() + 2, std::min(request.data.size() - 2, field.size()),
                         field.begin());
             p.reply(0x05, {0x82, 0x04});
+        } else if (request.data[1] == 12) {
+            // The same command tells a hardware version.
+            const auto &version = p.state<qvx::sim::info::Identity>().hardware_version_12;
+            p.reply(0x05, with_header({0x82, 12}, version.data(), std::min<size_t>(version.size(), 30)));
         }
     });
     phone.serve(0x05, 0x8F, [](Phone &p, const Frame &request) {
