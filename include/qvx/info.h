@@ -147,6 +147,60 @@ QVX_API int32_t QVX_CALL WGetSingleIE(QvxHandle handle, uint16_t *value);
  * answer is type 0x0E 0x0C with n >= 2; status = byte 1. */
 QVX_API int32_t QVX_CALL WRequestBootPINSetting(QvxHandle handle, uint32_t *status, const uint8_t *pin);
 
+/* ---- Identity over AT commands -----------------------------------------------------------
+ * The AT commands go out with WRemoteControl (type 0x06: 0xF0 and the text); each answer line
+ * comes back as a type-0x06 frame whose text runs from data byte 1 to the frame's end (at
+ * most 31 bytes). After the answer they need, the AT readers read and drop further type-0x06
+ * frames (each within the port's time-out) until none comes, at most 32. They fail when the
+ * command cannot be sent or their first answer is missing or lacks its marker, and return 1
+ * otherwise even when the text looks wrong; nothing is taken from past the answer's text.
+ * No function here sets the last-error word itself (the frame layer may), and the
+ * customer-IMEI functions leave the store-error number as it was. */
+
+#define QVX_IMEI_SIZE 16     /* WReadIMEI, WGetIMEI, WReadSerialNumber, WReadCustomerIMEI */
+#define QVX_SIM_TEXT_SIZE 21 /* WReadIMSI, WReadSimCardId */
+
+/* "AT+CGSN\r". From the first answer: behind "+CGSN:" (7 places after its start, 8 when the
+ * whole text is exactly 25 characters, the quoted form), else from text position 2; up to 15
+ * characters (a zero or the text's end ends them early, the rest zero), then a zero at 15.
+ * When no answer comes: type 0x0E 0x0A, and the characters from data byte 2 on that arrived
+ * (at most 15; an answer without any fails). */
+QVX_API int32_t QVX_CALL WReadIMEI(QvxHandle handle, char *imei);
+/* Type 0x0E: 0x0A. WGetIMEI needs the full answer of 18 bytes; WReadSerialNumber takes the
+ * characters that arrived (at least one). 15 characters from data byte 2 on and a zero. */
+QVX_API int32_t QVX_CALL WGetIMEI(QvxHandle handle, char *imei);
+QVX_API int32_t QVX_CALL WReadSerialNumber(QvxHandle handle, char *imei);
+/* Type 0x05: 0xA0; the answer must have 2 bytes; 1 when byte 1 is 0. */
+QVX_API int32_t QVX_CALL WInitIMEI(QvxHandle handle);
+/* Type 0x05: 0x39; 1 when the echo arrives. */
+QVX_API int32_t QVX_CALL WSimulateChipCard(QvxHandle handle);
+/* "AT+CIMI\r": 20 characters from text position 2 and a zero (QVX_SIM_TEXT_SIZE), cut at the
+ * first character whose signed value is below that of "0" (control characters, bytes of
+ * 0x80 and above). */
+QVX_API int32_t QVX_CALL WReadIMSI(QvxHandle handle, char *imsi);
+/* "AT^SCID\r": 20 characters from 7 places after "^SCID:", cut as the IMSI. An answer
+ * without the marker (a phone without SIM says ERROR) fails with id untouched. */
+QVX_API int32_t QVX_CALL WReadSimCardId(QvxHandle handle, char *id);
+/* "AT+CREG?\r": the first answer must hold "+CREG:", then "OK" must come in the next answer
+ * or the one after (a silent wait fails). state = the digit 9 places after the marker's start,
+ * 0 to 5; a place past the text, a non-digit or another value fails. No drain. */
+QVX_API int32_t QVX_CALL WGetNetworkState(QvxHandle handle, uint32_t *state);
+/* "AT+CXXPIN\r" with the marker "+CXXPIN:", as WGetNetworkState. The value starts 9 places
+ * after the marker and has two digits when the rest of the text from there has even length,
+ * one when odd; 0 to 18 are returned as they are, 99 as 19, anything else fails. */
+QVX_API int32_t QVX_CALL WGetChipCardState(QvxHandle handle, uint32_t *state);
+/* Customer IMEI, block-store frames (type 0x14, last byte the XOR of the others), one try, a
+ * busy answer refused. A null pointer gives 0 at once.
+ * WSetCustomerIMEIMode: sends 0x60, *mode; *mode = 0xFF; an answer of 4 bytes repeating 0x60
+ * sets *mode = byte 1 and gives 1 when that is 0, else 0.
+ * WGetCustomerIMEIMode: sends 0x63, *mode; *mode = 0xFF; an answer repeating 0x63 sets
+ * *mode = byte 1 and gives 1 with 3 bytes, 0 with 4; any other answer 0.
+ * WReadCustomerIMEI: sends 0x62; imei = 0xFF and 15 zeros first; an answer of 10 bytes gives
+ * 15 digit characters (bytes 1-7 low half first, then the high half of byte 8) and a zero. */
+QVX_API int32_t QVX_CALL WSetCustomerIMEIMode(QvxHandle handle, uint8_t *mode);
+QVX_API int32_t QVX_CALL WGetCustomerIMEIMode(QvxHandle handle, uint8_t *mode);
+QVX_API int32_t QVX_CALL WReadCustomerIMEI(QvxHandle handle, char *imei);
+
 QVX_EXTERN_C_END
 
 #endif

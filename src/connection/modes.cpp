@@ -1,6 +1,7 @@
 // Which mode the phone is in, and the switches between its service sub-modes and RCCP.
 #include "commands/level1.h"
 #include "commands/message.h"
+#include "connection/at_answer.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
 #include "transport/boundary.h"
@@ -16,7 +17,6 @@ constexpr uint16_t not_in_service_mode = 7;
 constexpr uint32_t rccp_baud = 19200;
 constexpr uint32_t reply_wait_ms = 500;
 constexpr uint8_t reply_size = 20;
-constexpr size_t answer_data_used = QVX_FRAME_DATA_SIZE - 1;
 
 namespace request = commands::request;
 
@@ -82,12 +82,7 @@ extern "C" QVX_API int32_t QVX_CALL WTestRCCPMode(QvxHandle handle) QVX_GUARD {
 extern "C" QVX_API int32_t QVX_CALL WSetRccpMode(QvxHandle handle) QVX_GUARD {
     level1::Answer answer;
     if (!level1::exchange(handle, at_answer, WRemoteControl(handle, "AT^SQWE=2\r"), answer)) return 0;
-    // The answer text runs from data byte 1 to the frame's end; of a full frame only 31
-    // data bytes count, the place of the last one holds the text's terminator.
-    const size_t end = std::min<size_t>(answer.length, answer_data_used);
-    const auto *data = reinterpret_cast<const char *>(answer.bytes(0));
-    const std::string text(data + std::min<size_t>(1, end), data + end);
-    return text.find("OK") != std::string::npos ? 1 : 0;
+    return at_answer_text(answer.bytes(0), answer.length).find("OK") != std::string::npos ? 1 : 0;
 } QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSwitchFromSMIToNormalMode(QvxHandle handle) QVX_GUARD {
