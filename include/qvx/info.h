@@ -201,6 +201,70 @@ QVX_API int32_t QVX_CALL WSetCustomerIMEIMode(QvxHandle handle, uint8_t *mode);
 QVX_API int32_t QVX_CALL WGetCustomerIMEIMode(QvxHandle handle, uint8_t *mode);
 QVX_API int32_t QVX_CALL WReadCustomerIMEI(QvxHandle handle, char *imei);
 
+/* ---- Flash identifiers, serial numbers, exit codes and burn-in ---------------------------
+ * No function here sets the last-error word but WInitBurnInMode; block-store failures leave
+ * their reason in the store-error number (GiveLastEeError). */
+
+#define QVX_EXIT_TEXT_SIZE 11       /* WGetExitCode: 10 characters and a zero */
+#define QVX_EXIT_RECORD_SIZE 124    /* WGetExitCode_N83ff */
+#define QVX_EXIT_ENTRY_SIZE 22      /* WGetExitList_N83ff, one entry */
+#define QVX_FLASH_ID_WORDS 5        /* WReadFlashIDs */
+#define QVX_FLASH_SERIAL_SIZE 4     /* WGetFlashSerialNumber, WGetBlnFlashSerialNumber */
+#define QVX_DALLAS_ID_SIZE 8        /* WGetDallasSerialNumber */
+#define QVX_FREEZE_DATA_SIZE 15     /* WFreezeSecurityData(COMMAND) */
+
+/* Reads EEFULL block 5001 whole (at most 32 bytes; a larger block fails). With at least 14
+ * bytes: text = bytes 0-9 and a zero, code = bytes 10-13. Otherwise 0 with ten 0xFF text bytes,
+ * a zero at text[10] and code 0xFFFFFFFF. */
+QVX_API int32_t QVX_CALL WGetExitCode(QvxHandle handle, uint32_t *code, char *text);
+/* Deletes EEFULL block 5001 (WDeleteEefullDataBlock). */
+QVX_API int32_t QVX_CALL WDeleteExitCode(QvxHandle handle);
+/* Clear the exit record (5335 and 5001) or the exit list (5336 and 5004): asks for the highest
+ * EEFULL identifier (failure: 0), then, for each block the store reaches, asks its size and
+ * version and re-creates it empty with them (WGenerateEmptyEefullBlock). 1 when at least one
+ * block was re-created. */
+QVX_API int32_t QVX_CALL WDeleteExitCode_N83ff(QvxHandle handle);
+QVX_API int32_t QVX_CALL WDeleteExitList_N83ff(QvxHandle handle);
+/* Needs the highest EEFULL identifier to be at least 5335; reads that block (at most 1000
+ * bytes; larger fails) and copies its first 124 bytes to record (QVX_EXIT_RECORD_SIZE), 0xFF
+ * where the block is shorter. */
+QVX_API int32_t QVX_CALL WGetExitCode_N83ff(QvxHandle handle, uint8_t *record);
+/* Needs the highest EEFULL identifier to be at least 5336; reads that block (at most 1000
+ * bytes, 0xFF behind a shorter one). Entries are 22 bytes; one whose bytes 2-3 are 0xFFFF ends
+ * the list. Bytes 1-21 of each entry go to bytes 1-21 of list entry i (22 bytes apart; byte 0
+ * of each list entry is left as it was), at most capacity entries and at most the 45 whole
+ * entries of the block. count = the number copied (0 when the first entry ends the list);
+ * unchanged on failure. */
+QVX_API int32_t QVX_CALL WGetExitList_N83ff(QvxHandle handle, uint8_t *list, uint32_t capacity,
+                                            uint32_t *count);
+/* The flash chips' identifiers, 5 words (QVX_FLASH_ID_WORDS), all 0xFFFF first; the fifth
+ * stays 0xFFFF. Type 0x05 0x3B (not sent: 0); the record's base is its address - 0x100, or
+ * 0x7FE00 when no answer (or one too short for the address) comes. The marker word at base +
+ * 0x24 (WPeekMemory): 0x0010, words 0-1 from base + 0x26 and 2-3 from base + 0x32; 0xFFFF,
+ * words 0 and 1 = the two bytes at base + 0x18; any other marker or failed read: 0. */
+QVX_API int32_t QVX_CALL WReadFlashIDs(QvxHandle handle, uint16_t *ids);
+/* Type 0x05: 0x23. number = bytes 1-4; bytes = its 4 bytes, lowest first. A number of 0
+ * fails. An answer shorter than 5 bytes (WGetBlnFlashSerialNumber: of other than 5 bytes)
+ * sets number to 0 and fails; without an answer number is unchanged. */
+QVX_API int32_t QVX_CALL WGetFlashSerialNumber(QvxHandle handle, uint32_t *number, uint8_t *bytes);
+QVX_API int32_t QVX_CALL WGetBlnFlashSerialNumber(QvxHandle handle, uint32_t *number, uint8_t *bytes);
+/* Type 0x05: 0x4C; the answer must have 9 bytes; id = bytes 1-8 (QVX_DALLAS_ID_SIZE). */
+QVX_API int32_t QVX_CALL WGetDallasSerialNumber(QvxHandle handle, uint8_t *id);
+/* Sends the freeze message: type 0x14, 17 bytes: 0x52, the 15 data bytes, the XOR of those
+ * 16. Returns WComWrite's result; a null data is refused with (WComWrite, 68). */
+QVX_API int32_t QVX_CALL WFreezeSecurityDataCOMMAND(QvxHandle handle, const uint8_t *data);
+/* status = 1 first; sends WFreezeSecurityDataCOMMAND, then reads the answer as the block
+ * service reads its own (the next frame of any type, a busy answer refused), which must
+ * repeat 0x52 and have 4 bytes whose XOR is 0; status = bytes 1-2. The store-error number is
+ * left as it was. */
+QVX_API int32_t QVX_CALL WFreezeSecurityData(QvxHandle handle, const uint8_t *data, uint32_t *status);
+/* Starts the burn-in from the boot ROM: 19200 baud, even parity, the wake-up, the boot block
+ * with 8, 128, 1 (WBoot), then the line restored (DTR low, parity none, the entry baud rate).
+ * (43, 18) when the boot ROM does not wake, (43, 19) when the boot block is not acknowledged,
+ * each stored after the restore. The result is 1 only when the restore succeeded too. No
+ * ping, no DSP. */
+QVX_API int32_t QVX_CALL WInitBurnInMode(QvxHandle handle);
+
 QVX_EXTERN_C_END
 
 #endif

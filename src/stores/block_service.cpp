@@ -290,6 +290,10 @@ bool invalidate(QvxHandle handle, uint8_t instance) {
 uint32_t store_error() { return store_error_number; }
 void set_store_error(uint32_t number) { store_error_number = number; }
 
+bool await_answer(QvxHandle handle, uint8_t code, Busy busy, Answer &answer) {
+    return await_verdict(handle, code, busy, 0, answer);
+}
+
 bool exchange(QvxHandle handle, uint8_t code, const uint8_t *parameters, size_t count,
               Repeat repeat, Busy busy, Answer &answer) {
     if (count > max_parameters) {

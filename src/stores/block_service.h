@@ -60,6 +60,10 @@ struct Answer {
 bool exchange(QvxHandle handle, uint8_t code, const uint8_t *parameters, size_t count,
               Repeat repeat, Busy busy, Answer &answer);
 
+// The exchange's second half, for a request an exported wrapper has written itself (the
+// security-data freeze): the answer read and judged as exchange() does.
+bool await_answer(QvxHandle handle, uint8_t code, Busy busy, Answer &answer);
+
 // ---- Whole-block read into a fixed buffer -------------------------------------------------
 
 // Reads block `id` whole into `buffer`, which holds `capacity` bytes: the same requests as
