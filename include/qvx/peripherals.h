@@ -49,6 +49,39 @@ QVX_API int32_t QVX_CALL WCameraSetParametersGeneric(QvxHandle handle, uint32_t 
 QVX_API int32_t QVX_CALL WGetCameraInfo(QvxHandle handle, uint32_t camera_type, uint8_t selector,
                                         uint32_t *value);
 
+/* ---- Call tests ---------------------------------------------------------------------------
+ * The phone's own AT interpreter dials; commands go out with WRemoteControl and each answer
+ * line is one type-0x06 frame, awaited with WComReceive(handle, 0x06, any first byte) within
+ * the port's time-out. A frame's text is its data from byte 0 (the 0xF0 included), cut after
+ * its length and at most 31 bytes. No error word of their own but the dial text's: a number
+ * of more than 26 characters is refused with (WComWrite, 49), a null number with
+ * (WComWrite, 68), and nothing is sent for it. They look only at whether an answer came, not
+ * at what it says. */
+
+#define QVX_CALL_ANSWER_SIZE 33   /* WStartCall_Bln_Return answer; WStartMoni_Bln_Return pinText */
+#define QVX_MONITOR_TEXT_SIZE 311 /* WStartMoni_Bln_Return monitorText: 10 frames of 31 and a zero */
+
+/* Sends "ATD" + number + ";\r" and waits for one answer frame: 1 when it came. */
+QVX_API int32_t QVX_CALL WStartCall(QvxHandle handle, const char *number);
+/* Sends "at^sm20=0\r" and waits for one answer (neither checked), then dials as WStartCall
+ * (the first command goes out whatever the number). */
+QVX_API int32_t QVX_CALL WStartCall_Bln(QvxHandle handle, const char *number);
+/* As WStartCall_Bln; when the dial's answer came, its n data bytes from byte 0 and a zero go
+ * to answer (QVX_CALL_ANSWER_SIZE), length = n and the result is 1; otherwise length = 0. */
+QVX_API int32_t QVX_CALL WStartCall_Bln_Return(QvxHandle handle, const char *number, uint8_t *length,
+                                               char *answer);
+/* The cell-monitor report and the SIM PIN state. monitorText, pinText empty and both lengths 0
+ * first. Sends "at^moni\r", then up to 10 waits for a frame: each text is appended to
+ * monitorText (QVX_MONITOR_TEXT_SIZE) and its length n added to monitorLength (which stays at
+ * 255 rather than wrap); the report ends with a text holding "OK"; each wait that does not end
+ * it is followed by 50 ms of sleep. Without "OK" the result is 0 and "at+cpin?\r" is not sent.
+ * Then "at+cpin?\r" and up to 50 waits, 100 ms of sleep after each that brings nothing: a
+ * frame replaces pinText (QVX_CALL_ANSWER_SIZE) and sets pinLength = n; a text holding "ERROR"
+ * ends with result 1 (the refusal is handed out); one holding "+CPIN" must be followed by one
+ * more frame holding "OK" from its data byte 1 (result 1, else 0). 50 waits without either: 0. */
+QVX_API int32_t QVX_CALL WStartMoni_Bln_Return(QvxHandle handle, uint8_t *monitorLength, uint8_t *pinLength,
+                                               char *monitorText, char *pinText);
+
 QVX_EXTERN_C_END
 
 #endif
