@@ -31,7 +31,6 @@ constexpr uint16_t old_form = 0xFFFF;
 constexpr level1::Row flash_serial{.request = request::flash_serial_number};
 constexpr level1::Row one_wire_serial{.request = request::one_wire_serial_number, .length = level1::exactly(9)};
 
-constexpr size_t freeze_data_size = 15;
 constexpr uint8_t freeze_answer_size = 4;
 
 bool peek(QvxHandle handle, uint32_t address, uint8_t *bytes, uint32_t count) {
@@ -100,18 +99,6 @@ extern "C" QVX_API int32_t QVX_CALL WGetDallasSerialNumber(QvxHandle handle, uin
         return 0;
     std::memcpy(id, answer.bytes(1), 8);
     return 1;
-}
-
-extern "C" QVX_API int32_t QVX_CALL WFreezeSecurityDataCOMMAND(QvxHandle handle, const uint8_t *data) {
-    if (!data) {
-        set_error(fid::WComWrite, err::null_pointer);
-        return 0;
-    }
-    uint8_t message[1 + freeze_data_size];
-    message[0] = request::freeze_security_data.command;
-    std::memcpy(message + 1, data, freeze_data_size);
-    return commands::send(handle, request::freeze_security_data.type,
-                          commands::Raw{message, sizeof message}, xor_of(message, sizeof message));
 }
 
 extern "C" QVX_API int32_t QVX_CALL WFreezeSecurityData(QvxHandle handle, const uint8_t *data, uint32_t *status) {
