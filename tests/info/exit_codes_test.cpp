@@ -279,6 +279,48 @@ TEST_F(ExitCodeTest, FreezeSecurityData) {
     EXPECT_EQ(WComGetLastError(), error_word(fid::WComWrite, err::null_pointer));
 }
 
+// The newer phone's whole cycle: record and list read, cleared, read again.
+TEST_F(LibraryTest, N83ExitRecordAndListClearedKeepTheirBlocks) {
+    auto n83 = sim::make_phone("n83", sim::virtual_clock());
+    ASSERT_TRUE(n83);
+    n83->listen(115200);
+    sim::plug("COM2", n83);
+    const QvxHandle port = WComOpen(1, 115200);
+    ASSERT_NE(port, QVX_INVALID_HANDLE);
+    auto &eefull = n83->state<sim::stores::StoreModel>().eefull;
+    const auto record_before = eefull.blocks.at(5335), list_before = eefull.blocks.at(5336);
+
+    uint8_t record[QVX_EXIT_RECORD_SIZE];
+    ASSERT_EQ(WGetExitCode_N83ff(port, record), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(record), 21), "N83 LINE 2 FINAL PASS");
+    uint8_t list[10 * QVX_EXIT_ENTRY_SIZE];
+    uint32_t count = 0;
+    ASSERT_EQ(WGetExitList_N83ff(port, list, 10, &count), 1);
+    EXPECT_EQ(count, 2u);
+
+    ASSERT_EQ(WDeleteExitCode_N83ff(port), 1);
+    ASSERT_EQ(WDeleteExitList_N83ff(port), 1);
+    ASSERT_EQ(WGetExitList_N83ff(port, list, 10, &count), 1);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(WGetExitCode_N83ff(port, record), 1);
+    EXPECT_EQ(Bytes(record, record + sizeof record), Bytes(sizeof record, 0xFF));
+    uint32_t code = 0;
+    char text[QVX_EXIT_TEXT_SIZE];
+    EXPECT_EQ(WGetExitCode(port, &code, text), 1);
+    EXPECT_EQ(code, 0xFFFFFFFFu);
+    for (uint16_t id : {5001, 5004, 5335, 5336}) {
+        uint16_t size = 0;
+        uint8_t version = 0;
+        ASSERT_EQ(WGiveEefullBlockVersionAndSize(port, id, &size, &version), 1) << id;
+        EXPECT_EQ(Bytes(eefull.blocks.at(id).bytes), Bytes(size, 0xFF)) << id;
+    }
+    EXPECT_EQ(eefull.blocks.at(5335).size(), record_before.size());
+    EXPECT_EQ(eefull.blocks.at(5335).version, record_before.version);
+    EXPECT_EQ(eefull.blocks.at(5336).size(), list_before.size());
+    EXPECT_EQ(eefull.blocks.at(5336).version, list_before.version);
+    WComClose(port);
+}
+
 class BurnInTest : public ConnectionTest {};
 
 TEST_F(BurnInTest, BootRomDialogueThenTheLineRestored) {

@@ -93,8 +93,8 @@ TEST_F(CallTest, DialAnswerHandedOut) {
 }
 
 TEST_F(CallTest, MonitorReportAndPinState) {
-    // The simulated phone's report: two long lines continued over frames, then OK. Of a full
-    // frame the text keeps 31 bytes; its length counts all 32.
+    // The simulated phone's report: two long lines continued over frames of 30 characters,
+    // then OK.
     uint8_t monitor_length = 0, pin_length = 0;
     char monitor[QVX_MONITOR_TEXT_SIZE], pin[QVX_CALL_ANSWER_SIZE];
     mark();
@@ -103,9 +103,9 @@ TEST_F(CallTest, MonitorReportAndPinState) {
     uint8_t expected_length = 0;
     for (const std::string &l : calls().monitor_lines) {
         const std::string framed = "\r\n" + l + "\r\n";
-        for (size_t at = 0; at < framed.size(); at += 31) {
-            const std::string part = framed.substr(at, 31);
-            expected += ("\xF0" + part).substr(0, 31);
+        for (size_t at = 0; at < framed.size(); at += 30) {
+            const std::string part = framed.substr(at, 30);
+            expected += "\xF0" + part;
             expected_length = static_cast<uint8_t>(expected_length + 1 + part.size());
         }
     }

@@ -65,7 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{{"ping"}, {{"command", "ping"}, {"answered", true}}},
         CommandCase{{"info"}, {{"dsp_firmware_version", 0x0412}, {"baud", 115200},
-                               {"eefull", {{"highest_block", 5200}, {"space", {262144, 299, 261845}}}}}},
+                               {"eefull", {{"highest_block", 5200}, {"space", {262144, 299, 261845}}}},
+                               {"imei", "351234567890124"}, {"imsi", "262011234567890"},
+                               {"sim_id", "89490200001234567890"}, {"network_state", 1}, {"pin_state", 0},
+                               {"customer_imei", "490154203237518"}, {"hardware_id", 0x24}, {"gold_version", 9},
+                               {"software_version", "SW 04.72.00"}, {"build", "Date: 24.11.06 Time: 17:42:10"},
+                               {"flash_ids", {0x0089, 0x8817, 0x0089, 0x8818}}, {"flash_serial", 0x00A1B2C3},
+                               {"one_wire_serial", "016e214b0d00009a"},
+                               {"exit_code", {{"text", "FINAL PASS"}, {"code", 0}}}}},
         CommandCase{{"blocks", "ls", "eefull"},
                     {{"blocks", json::parse(R"([{"id":5000,"size":16,"version":1},{"id":5001,"size":32,"version":1},
                         {"id":5005,"size":10,"version":2},{"id":5011,"size":8,"version":1},
@@ -82,7 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"--sim-profile", "off", "connect"}, {{"route", "boot"}, {"service_mode", true}}},
         CommandCase{{"--sim-profile", "running", "connect"}, {{"route", "at"}, {"service_mode", false}}},
         CommandCase{{"--sim-profile", "running", "at", "AT+CGMR"},
-                    {{"channel", "plain"}, {"lines", {"04.72.00"}}, {"result", "OK"}}}),
+                    {{"channel", "plain"}, {"lines", {"04.72.00"}}, {"result", "OK"}}},
+        CommandCase{{"version"}, {{"label", "V04.72.00"}, {"build", "Date: 24.11.06 Time: 17:42:10"}}},
+        CommandCase{{"ie"}, {{"elements", json::parse(R"([{"id":1,"value":256},{"id":2,"value":3},{"id":16,"value":1},
+                        {"id":17,"value":255},{"id":32,"value":4660}])")}}},
+        CommandCase{{"flash-ids"}, {{"flash_ids", {0x0089, 0x8817, 0x0089, 0x8818}}, {"flash_serial", 0x00A1B2C3}}},
+        CommandCase{{"--sim-profile", "n83", "exit", "list"},
+                    {{"entries", {"ff100052462043414cffffffffffffffffffffffff", "ff1100415544494fffffffffffffffffffffffffff"}}}},
+        CommandCase{{"--sim-profile", "n83", "exit", "clear"}, {{"cleared", true}}},
+        CommandCase{{"call", "112"}, {{"answered", true}}},
+        CommandCase{{"call", "--bln", "112"}, {{"answer", "\\x0D\\x0AOK\\x0D\\x0A"}}},
+        CommandCase{{"moni"}, {{"pin", "\\x0D\\x0A+CPIN: READY\\x0D\\x0A"}}},
+        CommandCase{{"--sim-profile", "off", "burnin"}, {{"burn_in", true}}},
+        CommandCase{{"mobiles"}, {}}),
     command_name);
 
 TEST_F(Tool, TextOutputIsForAPerson) {
@@ -120,7 +139,9 @@ TEST_F(Tool, SessionRunsFromPowerOffToAVerifiedRestore) {
     const json o = run.json();
     expect_subset(json{{"service_mode", true}, {"dsp_firmware_version", 0x0412}, {"operating_time", 18250},
                        {"talk_time", 4721}, {"speech_group", "EU-FR-EFR 07"}, {"changed_block", 1},
-                       {"restored_blocks", 17}, {"verified", true}, {"ees_block", 42}, {"baud", 115200}},
+                       {"restored_blocks", 17}, {"verified", true}, {"ees_block", 42}, {"baud", 115200},
+                       {"imei", "351234567890124"}, {"gold_version", 9}, {"build", "Date: 24.11.06 Time: 17:42:10"},
+                       {"exit_code", {{"text", "FINAL PASS"}, {"code", 0}}}},
                   o);
     EXPECT_EQ(o["backups"]["eelite"]["blocks"], 17);
     EXPECT_EQ(o["backups"]["eefull"]["blocks"], 8);

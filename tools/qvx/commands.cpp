@@ -93,6 +93,7 @@ void cmd_info(Context &c) {
     uint16_t dsp = 0;
     if (WReadDSPFirmwareVersion(c.handle(), &dsp))
         c.report.fact("dsp_firmware_version", dsp, "DSP firmware version", hex4(dsp));
+    identity_facts(c, false);
     for (Store store : {Store::eelite, Store::eefull}) {
         uint16_t highest = 0;
         const std::string name = store_name(store);

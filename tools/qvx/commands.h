@@ -63,6 +63,16 @@ void cmd_ees_rm(Context &c, const std::string &block);
 void cmd_at(Context &c, const std::string &command, bool plain, bool tunnelled);
 void cmd_bootcore(Context &c, const std::string &signature_file);
 void cmd_speed(Context &c, const std::string &baud);
+void cmd_version(Context &c);
+void cmd_ie(Context &c);
+void cmd_exit_show(Context &c);
+void cmd_exit_list(Context &c);
+void cmd_exit_clear(Context &c);
+void cmd_flash_ids(Context &c);
+void cmd_call(Context &c, const std::string &number, bool bln);
+void cmd_moni(Context &c);
+void cmd_burnin(Context &c);
+void cmd_mobiles(Context &c);
 
 // ---- Radio (rf.cpp) ----
 struct TuneArguments {
@@ -76,6 +86,10 @@ void cmd_rf_ramp_r62(Context &c, const std::string &band, const std::string &pcl
 void cmd_rf_txpwm(Context &c, const std::string &family, const std::vector<std::string> &write);
 
 // ---- Shared by the commands and the session ----
+// The phone's identity as facts: IMEI, IMSI, SIM id, states, customer IMEI, hardware, Gold,
+// versions, build date, flash identifiers, serial numbers, exit code. `required`: a query
+// that fails fails the command (a SIM id, customer IMEI or exit code may be missing).
+void identity_facts(Context &c, bool required);
 uint64_t number_argument(const std::string &what, const std::string &text, uint64_t max);
 std::vector<uint8_t> bytes_argument(const std::string &hex, const std::string &in_file);
 

@@ -145,6 +145,24 @@ int main(int argc, char **argv) {
                        [&](Context &c) { cmd_speed(c, baud); });
     speed->add_option("BAUD", baud, "the new line speed")->required();
 
+    leaf(&app, "version", "version", "the hardware and software versions by selector, label and build", cmd_version);
+    leaf(&app, "ie", "ie", "the phone's information elements and their values", cmd_ie);
+    CLI::App *exit_codes = app.add_subcommand("exit", "the exit code a production test left in the phone");
+    exit_codes->require_subcommand(1);
+    leaf(exit_codes, "show", "exit show", "the exit code, and the exit record of the newer phones", cmd_exit_show);
+    leaf(exit_codes, "list", "exit list", "the exit list of the newer phones", cmd_exit_list);
+    leaf(exit_codes, "clear", "exit clear", "clear the exit record and list of the newer phones", cmd_exit_clear);
+    leaf(&app, "flash-ids", "flash-ids", "the flash chips' identifiers and the serial numbers", cmd_flash_ids);
+    std::string number;
+    bool bln = false;
+    auto *call = leaf(&app, "call", "call", "let the phone dial a number (call test)",
+                      [&](Context &c) { cmd_call(c, number, bln); });
+    call->add_option("NUMBER", number, "the number to dial, at most 26 characters")->required();
+    call->add_flag("--bln", bln, "switch the phone's call answers first and show the answer");
+    leaf(&app, "moni", "moni", "the cell-monitor report and the SIM PIN state", cmd_moni);
+    leaf(&app, "burnin", "burnin", "start the phone's burn-in mode from its boot ROM", cmd_burnin);
+    leaf(&app, "mobiles", "mobiles", "the supported-mobiles table", cmd_mobiles);
+
     std::string backup_dir;
     auto *session = leaf(&app, "session", "session",
                          "a complete service session against the simulated phone (refused on a real port)",

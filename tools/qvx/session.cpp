@@ -102,7 +102,8 @@ void cmd_session(Context &c, const std::string &backup_dir) {
     if (!WGetSpeechGroupInfo(h, speech, &speech_status)) library_failure("reading the speech group");
     r.fact("speech_group", speech_status == 2 ? json(nullptr) : json(speech), "speech group",
            speech_status == 2 ? "none" : speech);
-    steps += 5;
+    identity_facts(c, true);
+    steps += 6;
 
     // 2. Back up both stores.
     const std::string dir = session_directory(backup_dir);

@@ -13,7 +13,9 @@ namespace {
 
 constexpr uint8_t at_frame_type = 0x06;
 constexpr uint8_t at_text_marker = 0xF0;
-constexpr size_t at_frame_text = 31;
+// Text bytes of one answer frame: data byte 0 is the 0xF0 mark and the phone keeps the place
+// of byte 31 for its text's terminator, so a frame carries at most 30 characters.
+constexpr size_t at_frame_text = 30;
 constexpr size_t longest_line = 256; // a line of garbage never grows without bound
 constexpr UartSettings rccp_uart{19200, 0};
 
@@ -42,7 +44,7 @@ void send_plain_reply(Phone &phone, const AtReply &reply) {
     });
 }
 
-// One frame per line; a line longer than a frame's 31 text bytes continues in the next.
+// One frame per line; a line longer than a frame's text continues in the next.
 void send_tunnelled_reply(Phone &phone, const AtReply &reply) {
     phone.later(phone.turnaround, [&phone, lines = reply_lines(reply), then = reply.then] {
         for (const std::string &line : lines) {
