@@ -183,6 +183,119 @@ const Reader readers[] = {
         else
             WSetComQVXMode(h);
     },
+    // ---- Identity, versions, flash identifiers, exit codes, call tests ----
+    [](QvxHandle h, FuzzedDataProvider &in) {
+        fuzz::GuardedBuffer text(QVX_LONG_VERSION_TEXT_SIZE);
+        const uint8_t selector = in.ConsumeIntegralInRange<uint8_t>(0, 16);
+        char *t = reinterpret_cast<char *>(text.data());
+        if (selector >= 5 && selector <= 15 && in.ConsumeBool()) {
+            WGetSoftwareVersion(h, selector, t);
+            return;
+        }
+        fuzz::GuardedBuffer small(QVX_VERSION_TEXT_SIZE);
+        t = reinterpret_cast<char *>(small.data());
+        switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+        case 0: WGetHardwareVersion(h, selector, t); break;
+        case 1: WGetSoftwareVersion(h, static_cast<uint8_t>(selector % 5), t); break;
+        case 2: WGetPciVersion(h, selector, t); break;
+        case 3: WReadIntSWVersionLabel(h, t); break;
+        default: {
+            fuzz::GuardedBuffer date(QVX_SW_DATE_TEXT_SIZE);
+            if (in.ConsumeBool()) WReadSWVersion(h, reinterpret_cast<char *>(date.data()));
+            else WReadD27XSWVersion(h, reinterpret_cast<char *>(date.data()));
+        }
+        }
+    },
+    [](QvxHandle h, FuzzedDataProvider &in) {
+        uint32_t value = 0, length = 0;
+        fuzz::GuardedBuffer data(QVX_HARDWARE_DATA_SIZE);
+        switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+        case 0: WGetGoldVersion(h, &value); break;
+        case 1: WGetHardwareIdentification(h, &value); break;
+        case 2: WGetHardwareInfo(h, in.ConsumeIntegral<uint8_t>(), &value); break;
+        case 3:
+            if (WGetHardwareData(h, in.ConsumeIntegral<uint8_t>(), &length, data.data()))
+                fuzz::require(data.untouched_from(length), "hardware data fills only the length it reports");
+            break;
+        case 4: WReadCameraID(h, &value); break;
+        default: WReadFMRadioID(h, &value); break;
+        }
+    },
+    [](QvxHandle h, FuzzedDataProvider &in) {
+        fuzz::GuardedBuffer info(QVX_MOBILE_INFO_SIZE);
+        if (in.ConsumeBool()) WGetMobileInformation(h, info.data());
+        else WGetD27XMobileInformation(h, info.data());
+        uint8_t selector = in.ConsumeIntegral<uint8_t>();
+        fuzz::GuardedBuffer out(QVX_HW_PROPERTIES_SIZE);
+        WGet_HW_Properties(h, &selector, out.data());
+        uint32_t same = 0;
+        fuzz::GuardedBuffer stored(QVX_FFS_STORED_SIZE), current(QVX_FFS_CURRENT_SIZE);
+        WGet_FFS_Info(h, &same, stored.data(), current.data());
+        fuzz::GuardedBuffer battery(QVX_BATTERY_ID_SIZE);
+        WReadBatteryID(h, battery.data());
+    },
+    [](QvxHandle h, FuzzedDataProvider &in) {
+        const uint32_t capacity = in.ConsumeIntegralInRange<uint32_t>(0, 40);
+        fuzz::GuardedBuffer list(capacity * 2u);
+        uint32_t count = 0;
+        if (WGetIEList(h, capacity, &count, reinterpret_cast<uint16_t *>(list.data())))
+            fuzz::require(count <= capacity && list.untouched_from(count * 2u), "the element list stays in its capacity");
+        uint16_t value = in.ConsumeIntegral<uint16_t>();
+        WGetSingleIE(h, &value);
+    },
+    [](QvxHandle h, FuzzedDataProvider &in) {
+        fuzz::GuardedBuffer text(QVX_SIM_TEXT_SIZE), imei(QVX_IMEI_SIZE);
+        uint32_t state = 0;
+        uint8_t mode = in.ConsumeIntegral<uint8_t>();
+        switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+        case 0: WReadIMEI(h, reinterpret_cast<char *>(imei.data())); break;
+        case 1: WReadSerialNumber(h, reinterpret_cast<char *>(imei.data())); break;
+        case 2: WReadIMSI(h, reinterpret_cast<char *>(text.data())); break;
+        case 3: WReadSimCardId(h, reinterpret_cast<char *>(text.data())); break;
+        case 4: WGetNetworkState(h, &state); break;
+        case 5: WGetChipCardState(h, &state); break;
+        case 6: WReadCustomerIMEI(h, reinterpret_cast<char *>(imei.data())); break;
+        default: WGetCustomerIMEIMode(h, &mode); break;
+        }
+    },
+    [](QvxHandle h, FuzzedDataProvider &in) {
+        uint32_t code = 0;
+        fuzz::GuardedBuffer text(QVX_EXIT_TEXT_SIZE), record(QVX_EXIT_RECORD_SIZE);
+        const uint32_t capacity = in.ConsumeIntegralInRange<uint32_t>(0, 60);
+        fuzz::GuardedBuffer list(capacity * QVX_EXIT_ENTRY_SIZE);
+        uint32_t count = 0;
+        switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0: WGetExitCode(h, &code, reinterpret_cast<char *>(text.data())); break;
+        case 1: WGetExitCode_N83ff(h, record.data()); break;
+        case 2:
+            if (WGetExitList_N83ff(h, list.data(), capacity, &count))
+                fuzz::require(count <= capacity && list.untouched_from(count * QVX_EXIT_ENTRY_SIZE),
+                              "the exit list stays in its capacity");
+            break;
+        default: WDeleteExitCode_N83ff(h); break;
+        }
+    },
+    [](QvxHandle h, FuzzedDataProvider &in) {
+        uint16_t ids[QVX_FLASH_ID_WORDS];
+        uint32_t number = 0, status = 0;
+        fuzz::GuardedBuffer bytes(QVX_FLASH_SERIAL_SIZE), dallas(QVX_DALLAS_ID_SIZE);
+        const uint8_t data[QVX_FREEZE_DATA_SIZE] = {};
+        switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0: WReadFlashIDs(h, ids); break;
+        case 1: WGetFlashSerialNumber(h, &number, bytes.data()); break;
+        case 2: WGetDallasSerialNumber(h, dallas.data()); break;
+        default: WFreezeSecurityData(h, data, &status); break;
+        }
+    },
+    [](QvxHandle h, FuzzedDataProvider &in) {
+        uint8_t length = 0, monitor_length = 0;
+        fuzz::GuardedBuffer answer(QVX_CALL_ANSWER_SIZE), monitor(QVX_MONITOR_TEXT_SIZE), pin(QVX_CALL_ANSWER_SIZE);
+        if (in.ConsumeBool())
+            WStartCall_Bln_Return(h, "112", &length, reinterpret_cast<char *>(answer.data()));
+        else
+            WStartMoni_Bln_Return(h, &monitor_length, &length, reinterpret_cast<char *>(monitor.data()),
+                                  reinterpret_cast<char *>(pin.data()));
+    },
 };
 constexpr size_t reader_count = sizeof readers / sizeof readers[0];
 
