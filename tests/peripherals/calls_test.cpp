@@ -162,6 +162,18 @@ TEST_F(CallTest, SilentMonitorGivesUpAfterTenWaits) {
     EXPECT_EQ(pin[0], '\0');
 }
 
+TEST_F(CallTest, MonitorReportWithoutItsOk) {
+    calls().monitor_finishes = false;
+    uint8_t monitor_length = 0, pin_length = 9;
+    char monitor[QVX_MONITOR_TEXT_SIZE], pin[QVX_CALL_ANSWER_SIZE] = "old";
+    mark();
+    EXPECT_EQ(WStartMoni_Bln_Return(h, &monitor_length, &pin_length, monitor, pin), 0);
+    EXPECT_GT(monitor_length, 0);
+    EXPECT_EQ(pin_length, 0);
+    EXPECT_EQ(pin[0], '\0');
+    EXPECT_EQ(sent_hex(), hex(at_frame("at^moni\r")));
+}
+
 TEST_F(CallTest, LongMonitorReportStaysInsideItsBuffer) {
     // Ten full frames and no OK: 320 bytes counted, a length byte that stays at 255.
     std::vector<Bytes> frames(10, line(std::string(31, 'M')));

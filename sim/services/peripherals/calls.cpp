@@ -31,7 +31,9 @@ QVX_SIM_SERVICE(call_service) {
     });
     at.add("^MONI", [](Phone &p, const std::string &args, AtChannel) {
         if (!args.empty()) return error();
-        return AtReply{p.state<Calls>().monitor_lines, true, {}};
+        AtReply reply{p.state<Calls>().monitor_lines, true, {}};
+        reply.no_result = !p.state<Calls>().monitor_finishes;
+        return reply;
     });
     at.add("+CPIN", [](Phone &p, const std::string &args, AtChannel) {
         const Calls &m = p.state<Calls>();

@@ -15,6 +15,7 @@ struct Calls {
         "chann rs  dBm   PLMN   LAC   cell  NCC BCC",
         "  62  23  -65  26201  4F1A  1C03    3   5  SERVING",
     };
+    bool monitor_finishes = true;    // false: the report never ends in OK
     std::string pin_state = "READY"; // +CPIN: <state>
     bool sim_present = true;         // without a SIM, +CPIN? answers ERROR
 };
