@@ -28,8 +28,13 @@
 // transport::ScopedTimeout around the call instead, and its restore() joins the result.
 //
 // What does not go through here, because it is not a framed request and its echo:
-//   - stores::exchange (block_service.cpp): the block service's answer is the first of up to
-//     six frames of any type, with a check byte and busy answers of its own;
+//   - stores::exchange and stores::await_answer (block_service.cpp): the block service's
+//     answer is the first of up to six frames of any type, with a check byte and busy
+//     answers of its own (the security-data freeze is read that way too);
+//   - the call test (peripherals/calls.cpp): its waits are the behaviour's own counted
+//     WComReceive(handle, 0x06, any first byte) with sleeps between them;
+//   - the continuation of a full software-version answer (info/versions.cpp): the next
+//     frame of any kind, one WComRead;
 //   - the service-mode entries' drains (service_entries.cpp): single bytes, WComGet;
 //   - the AT text of the RCCP test, the AT route and the AT channel (modes.cpp, at_route.cpp,
 //     at_channel.cpp) and the boot ROM's and boot core's byte dialogues (boot_rom.cpp,

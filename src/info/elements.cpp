@@ -5,9 +5,8 @@
 
 #include <algorithm>
 
-using namespace qvx;
+namespace qvx::info {
 namespace request = commands::request;
-
 namespace {
 
 constexpr level1::Row element{.request = request::information_elements, .length = level1::at_least(2)};
@@ -19,6 +18,10 @@ constexpr level1::Row boot_pin{.request = request::boot_pin_setting, .length = l
 constexpr uint8_t entries_per_answer = 15;
 
 } // namespace
+} // namespace qvx::info
+
+using namespace qvx;
+using namespace qvx::info;
 
 extern "C" QVX_API int32_t QVX_CALL WGetSingleIE(QvxHandle handle, uint16_t *value) {
     if (!value) return 0;

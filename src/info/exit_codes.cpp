@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace qvx;
-
+namespace qvx::info {
 namespace {
 
 constexpr uint16_t exit_code_block = 5001;
@@ -57,6 +56,10 @@ int32_t clear_pair(QvxHandle handle, uint16_t newer, uint16_t older) {
 }
 
 } // namespace
+} // namespace qvx::info
+
+using namespace qvx;
+using namespace qvx::info;
 
 extern "C" QVX_API int32_t QVX_CALL WGetExitCode(QvxHandle handle, uint32_t *code, char *text) {
     if (!code || !text) return 0;

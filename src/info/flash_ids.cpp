@@ -11,9 +11,8 @@
 
 #include <cstring>
 
-using namespace qvx;
+namespace qvx::info {
 namespace request = commands::request;
-
 namespace {
 
 constexpr size_t flash_id_words = 5;
@@ -54,6 +53,10 @@ int32_t flash_serial_number(QvxHandle handle, uint32_t *number, uint8_t *bytes, 
 }
 
 } // namespace
+} // namespace qvx::info
+
+using namespace qvx;
+using namespace qvx::info;
 
 extern "C" QVX_API int32_t QVX_CALL WReadFlashIDs(QvxHandle handle, uint16_t *ids) {
     if (!ids) return 0;

@@ -11,9 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace qvx;
+namespace qvx::info {
 namespace request = commands::request;
-
 namespace {
 
 // Baseband chip identification word -> Gold version, searched in this order.
@@ -81,6 +80,10 @@ constexpr size_t ffs_identity_size = 8;
 constexpr uint16_t customer_info_block = 5415;
 
 } // namespace
+} // namespace qvx::info
+
+using namespace qvx;
+using namespace qvx::info;
 
 extern "C" QVX_API int32_t QVX_CALL WGetGoldVersion(QvxHandle handle, uint32_t *version) {
     if (!version) return 0;

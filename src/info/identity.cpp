@@ -10,9 +10,8 @@
 #include <cstring>
 #include <string>
 
-using namespace qvx;
+namespace qvx::info {
 namespace request = commands::request;
-
 namespace {
 
 constexpr size_t imei_digits = 15;
@@ -130,6 +129,10 @@ bool customer_exchange(QvxHandle handle, commands::Request request, const uint8_
 }
 
 } // namespace
+} // namespace qvx::info
+
+using namespace qvx;
+using namespace qvx::info;
 
 extern "C" QVX_API int32_t QVX_CALL WReadIMEI(QvxHandle handle, char *imei) {
     if (!imei) return 0;

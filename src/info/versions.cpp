@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace qvx;
+namespace qvx::info {
 namespace request = commands::request;
-
 namespace {
 
 constexpr size_t version_text_size = 32;
@@ -120,6 +119,10 @@ int32_t software_version_text(QvxHandle handle, uint8_t selector, char *text) {
 }
 
 } // namespace
+} // namespace qvx::info
+
+using namespace qvx;
+using namespace qvx::info;
 
 extern "C" QVX_API int32_t QVX_CALL WGetHardwareVersion(QvxHandle handle, uint8_t selector, char *text) {
     if (!text) return 0;

@@ -10,8 +10,7 @@
 #include <cstring>
 #include <string>
 
-using namespace qvx;
-
+namespace qvx::peripherals {
 namespace {
 
 constexpr uint8_t at_type = 0x06;
@@ -71,6 +70,10 @@ void append_text(char *buffer, size_t size, const std::string &text) {
 }
 
 } // namespace
+} // namespace qvx::peripherals
+
+using namespace qvx;
+using namespace qvx::peripherals;
 
 extern "C" QVX_API int32_t QVX_CALL WStartCall(QvxHandle handle, const char *number) {
     Line line;
