@@ -1,4 +1,5 @@
 #include "sim/services/info/info_model.h"
+#include "sim/services/peripherals/camera_model.h"
 #include "sim/services/memory/phone_memory.h"
 #include "sim/services/stores/block_stores.h"
 #include "support/library_test.h"
@@ -197,7 +198,7 @@ TEST_F(VersionsTest, VersionTextsBySelector) {
     identity().build_date = "01.03.04";
     identity().build_time = "12:00:00";
     identity().software_versions = {{0, "SW 04.72"}, {10, "LAST"}};
-    phone->state<sim::info::PeripheralIdentifiers>().camera = 0x7690;
+    phone->state<sim::CameraModel>().identifier = 0x7690;
     phone->state<sim::info::PeripheralIdentifiers>().fm_radio = 0xFFFFFFFE;
     struct Row {
         bool hardware;
@@ -379,7 +380,8 @@ TEST_F(VersionsTest, MobileInformationFromTheRecordOrThreeRequests) {
 
 TEST_F(VersionsTest, PeripheralIdentifiersWaitTheirOwnTime) {
     auto &ids = phone->state<sim::info::PeripheralIdentifiers>();
-    ids.camera = 0x12345678;
+    auto &camera = phone->state<sim::CameraModel>();
+    camera.identifier = 0x12345678;
     ids.fm_radio = 0x00001002;
     struct Row {
         const char *name;
@@ -389,7 +391,7 @@ TEST_F(VersionsTest, PeripheralIdentifiersWaitTheirOwnTime) {
         uint32_t id;
     };
     const Row rows[] = {
-        {"camera", WReadCameraID, &ids.camera_delay, 2950, 3050, 3000, 0x12345678},
+        {"camera", WReadCameraID, &camera.identifier_delay, 2950, 3050, 3000, 0x12345678},
         {"fm radio", WReadFMRadioID, &ids.fm_radio_delay, 950, 1050, 1000, 0x00001002},
     };
     for (const Row &row : rows) {

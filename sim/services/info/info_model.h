@@ -101,12 +101,10 @@ struct Identity {
     std::vector<std::vector<uint8_t>> freezes;     // the 15 data bytes of each freeze
 };
 
-// The peripheral identifiers the camera and FM radio services report (0x85 0x02 and
-// 0x86 0x02), each after its own delay, or not at all when absent.
+// The FM radio's identifier (0x86 0x02), told after its delay, or not at all when absent.
+// (The camera's is the camera service's, sim/services/peripherals/camera_model.h.)
 struct PeripheralIdentifiers {
-    std::optional<uint32_t> camera = 0x00007690;
     std::optional<uint32_t> fm_radio = 0x00001002;
-    Time camera_delay = from_ms(400);
     Time fm_radio_delay = from_ms(120);
 };
 

@@ -74,7 +74,11 @@ void serve_camera(Phone &phone, const Frame &request) {
     const bool chunked = cam.generation == CameraModel::Generation::chunked;
     switch (request.data[1]) {
     case self_test: phone.reply(service_type, with_u32(self_test, cam.self_test_result)); break;
-    case identifier: phone.reply(service_type, with_u32(identifier, cam.identifier)); break;
+    case identifier:
+        phone.later(cam.identifier_delay, [&phone, answer = with_u32(identifier, cam.identifier)] {
+            phone.reply(service_type, answer);
+        });
+        break;
     case take: {
         if (request.data.size() < 6) return;
         cam.modes.push_back(get_u32(&request.data[2]));

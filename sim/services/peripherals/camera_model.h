@@ -28,6 +28,8 @@ struct CameraModel {
 
     // ---- Configuration ----
     uint32_t identifier = 0x00C30001;
+    // How long the camera takes to tell its identifier.
+    Time identifier_delay = from_ms(400);
     uint32_t self_test_result = 0;
     uint8_t status = 1;
     uint16_t status_value = 0x0102;

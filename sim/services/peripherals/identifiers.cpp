@@ -1,6 +1,6 @@
-// The identifiers the camera and FM radio services report (type 0x05: 0x85 0x02 and
-// 0x86 0x02): the sub-command echoed and the 32-bit identifier, each after the delay the
-// part takes to answer. An absent part does not answer.
+// The identifier the FM radio service reports (type 0x05: 0x86 0x02): the sub-command
+// echoed and the 32-bit identifier, after the delay the radio takes to answer. An absent
+// radio does not answer.
 #include "core/bytes.h"
 #include "sim/phone.h"
 #include "sim/services/info/info_model.h"
@@ -27,11 +27,6 @@ void answer_identifier(Phone &p, uint8_t command, std::optional<uint32_t> id, Ti
 } // namespace
 
 QVX_SIM_SERVICE(peripheral_identifier_service) {
-    phone.serve(service, 0x85, [](Phone &p, const Frame &r) {
-        if (r.data.size() < 2 || r.data[1] != identifier_request) return;
-        const auto &m = p.state<PeripheralIdentifiers>();
-        answer_identifier(p, 0x85, m.camera, m.camera_delay);
-    });
     phone.serve(service, 0x86, [](Phone &p, const Frame &r) {
         if (r.data.size() < 2 || r.data[1] != identifier_request) return;
         const auto &m = p.state<PeripheralIdentifiers>();
