@@ -2,6 +2,7 @@
 #include "commands/level1.h"
 #include "commands/message.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ constexpr uint8_t entries_per_answer = 15;
 using namespace qvx;
 using namespace qvx::info;
 
-extern "C" QVX_API int32_t QVX_CALL WGetSingleIE(QvxHandle handle, uint16_t *value) {
+extern "C" QVX_API int32_t QVX_CALL WGetSingleIE(QvxHandle handle, uint16_t *value) QVX_GUARD {
     if (!value) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, element, WGetSingleIECommand(handle, *value), answer)) return 0;
@@ -32,10 +33,10 @@ extern "C" QVX_API int32_t QVX_CALL WGetSingleIE(QvxHandle handle, uint16_t *val
     if (answer.length < 4) return 0;
     *value = answer.word(2);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGetIEList(QvxHandle handle, uint32_t capacity, uint32_t *count,
-                                              uint16_t *list) {
+                                              uint16_t *list) QVX_GUARD {
     if (capacity < 2 || !count || !list || *count > capacity) return 0;
     // A call continues behind the last entry the previous one delivered.
     const uint16_t start = *count == 0 ? 0 : list[*count - 1];
@@ -52,25 +53,25 @@ extern "C" QVX_API int32_t QVX_CALL WGetIEList(QvxHandle handle, uint32_t capaci
         // A phone that promises more but delivers nothing would be asked forever.
         if (*count == arrival) return 0;
     }
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WResetGprsBLERCounter(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WResetGprsBLERCounter(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, bler_reset, WResetGprsBLERCounterCommand(handle)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetGprsBLERCounter(QvxHandle handle, uint16_t *first, uint16_t *second) {
+extern "C" QVX_API int32_t QVX_CALL WGetGprsBLERCounter(QvxHandle handle, uint16_t *first, uint16_t *second) QVX_GUARD {
     if (!first || !second) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, bler_counter, WGetGprsBLERCounterCommand(handle), answer)) return 0;
     *first = answer.word(1);
     *second = answer.word(3);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WRequestBootPINSetting(QvxHandle handle, uint32_t *status, const uint8_t *pin) {
+extern "C" QVX_API int32_t QVX_CALL WRequestBootPINSetting(QvxHandle handle, uint32_t *status, const uint8_t *pin) QVX_GUARD {
     if (!status) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, boot_pin, WRequestBootPINSettingCommand(handle, pin), answer)) return 0;
     *status = answer.byte(1);
     return 1;
-}
+} QVX_GUARD_END

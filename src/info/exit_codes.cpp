@@ -2,6 +2,7 @@
 // block 5001 (text and code) or the newer record 5335 and list 5336 beside the older list 5004.
 #include "qvx/qvx.h"
 #include "stores/block_service.h"
+#include "transport/boundary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,7 +62,7 @@ int32_t clear_pair(QvxHandle handle, uint16_t newer, uint16_t older) {
 using namespace qvx;
 using namespace qvx::info;
 
-extern "C" QVX_API int32_t QVX_CALL WGetExitCode(QvxHandle handle, uint32_t *code, char *text) {
+extern "C" QVX_API int32_t QVX_CALL WGetExitCode(QvxHandle handle, uint32_t *code, char *text) QVX_GUARD {
     if (!code || !text) return 0;
     uint8_t block[exit_code_capacity];
     uint16_t size = 0;
@@ -76,30 +77,30 @@ extern "C" QVX_API int32_t QVX_CALL WGetExitCode(QvxHandle handle, uint32_t *cod
     text[exit_text_length] = '\0';
     *code = 0xFFFFFFFF;
     return 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WDeleteExitCode(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WDeleteExitCode(QvxHandle handle) QVX_GUARD {
     return WDeleteEefullDataBlock(handle, exit_code_block);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WDeleteExitCode_N83ff(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WDeleteExitCode_N83ff(QvxHandle handle) QVX_GUARD {
     return clear_pair(handle, exit_record_block, exit_code_block);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WDeleteExitList_N83ff(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WDeleteExitList_N83ff(QvxHandle handle) QVX_GUARD {
     return clear_pair(handle, new_exit_list_block, exit_list_block);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetExitCode_N83ff(QvxHandle handle, uint8_t *record) {
+extern "C" QVX_API int32_t QVX_CALL WGetExitCode_N83ff(QvxHandle handle, uint8_t *record) QVX_GUARD {
     if (!record) return 0;
     uint8_t block[newer_block_capacity];
     if (!read_newer_block(handle, exit_record_block, block)) return 0;
     std::memcpy(record, block, exit_record_size);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGetExitList_N83ff(QvxHandle handle, uint8_t *list, uint32_t capacity,
-                                                      uint32_t *count) {
+                                                      uint32_t *count) QVX_GUARD {
     if (!list || !count) return 0;
     uint8_t block[newer_block_capacity];
     if (!read_newer_block(handle, new_exit_list_block, block)) return 0;
@@ -116,4 +117,4 @@ extern "C" QVX_API int32_t QVX_CALL WGetExitList_N83ff(QvxHandle handle, uint8_t
     }
     *count = copied;
     return 1;
-}
+} QVX_GUARD_END

@@ -8,6 +8,7 @@
 #include "qvx/qvx.h"
 #include "stores/block_service.h"
 #include "transport/errors.h"
+#include "transport/boundary.h"
 
 #include <cstring>
 
@@ -58,7 +59,7 @@ int32_t flash_serial_number(QvxHandle handle, uint32_t *number, uint8_t *bytes, 
 using namespace qvx;
 using namespace qvx::info;
 
-extern "C" QVX_API int32_t QVX_CALL WReadFlashIDs(QvxHandle handle, uint16_t *ids) {
+extern "C" QVX_API int32_t QVX_CALL WReadFlashIDs(QvxHandle handle, uint16_t *ids) QVX_GUARD {
     if (!ids) return 0;
     for (size_t i = 0; i < flash_id_words; ++i) ids[i] = 0xFFFF;
     const auto record = memory::software_record(handle);
@@ -85,26 +86,26 @@ extern "C" QVX_API int32_t QVX_CALL WReadFlashIDs(QvxHandle handle, uint16_t *id
         return 1;
     }
     return 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetFlashSerialNumber(QvxHandle handle, uint32_t *number, uint8_t *bytes) {
+extern "C" QVX_API int32_t QVX_CALL WGetFlashSerialNumber(QvxHandle handle, uint32_t *number, uint8_t *bytes) QVX_GUARD {
     return flash_serial_number(handle, number, bytes, false);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetBlnFlashSerialNumber(QvxHandle handle, uint32_t *number, uint8_t *bytes) {
+extern "C" QVX_API int32_t QVX_CALL WGetBlnFlashSerialNumber(QvxHandle handle, uint32_t *number, uint8_t *bytes) QVX_GUARD {
     return flash_serial_number(handle, number, bytes, true);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetDallasSerialNumber(QvxHandle handle, uint8_t *id) {
+extern "C" QVX_API int32_t QVX_CALL WGetDallasSerialNumber(QvxHandle handle, uint8_t *id) QVX_GUARD {
     if (!id) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, one_wire_serial, commands::send(handle, request::one_wire_serial_number), answer))
         return 0;
     std::memcpy(id, answer.bytes(1), 8);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WFreezeSecurityData(QvxHandle handle, const uint8_t *data, uint32_t *status) {
+extern "C" QVX_API int32_t QVX_CALL WFreezeSecurityData(QvxHandle handle, const uint8_t *data, uint32_t *status) QVX_GUARD {
     if (!data || !status) return 0;
     *status = 1;
     if (!WFreezeSecurityDataCOMMAND(handle, data)) return 0;
@@ -119,8 +120,8 @@ extern "C" QVX_API int32_t QVX_CALL WFreezeSecurityData(QvxHandle handle, const 
         return 0;
     *status = get_u16(answer.data.data() + 1);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WInitBurnInMode(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WInitBurnInMode(QvxHandle handle) QVX_GUARD {
     return connection::start_from_boot_rom(handle, fid::WInitBurninMode, {8, 128, 1}) ? 1 : 0;
-}
+} QVX_GUARD_END

@@ -7,6 +7,7 @@
 #include "stores/block_service.h"
 #include "transport/errors.h"
 #include "transport/serial_port.h"
+#include "transport/boundary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,7 +86,7 @@ constexpr uint16_t customer_info_block = 5415;
 using namespace qvx;
 using namespace qvx::info;
 
-extern "C" QVX_API int32_t QVX_CALL WGetGoldVersion(QvxHandle handle, uint32_t *version) {
+extern "C" QVX_API int32_t QVX_CALL WGetGoldVersion(QvxHandle handle, uint32_t *version) QVX_GUARD {
     if (!version) return 0;
     uint16_t word = 0;
     if (!WPeekWord(handle, chip_word_address, &word)) {
@@ -102,17 +103,17 @@ extern "C" QVX_API int32_t QVX_CALL WGetGoldVersion(QvxHandle handle, uint32_t *
         }
     }
     return 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetHardwareIdentification(QvxHandle handle, uint32_t *id) {
+extern "C" QVX_API int32_t QVX_CALL WGetHardwareIdentification(QvxHandle handle, uint32_t *id) QVX_GUARD {
     if (!id) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, hardware_ident, WGetHardwareIdent(handle), answer)) return 0;
     *id = answer.word(1);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetHardwareInfo(QvxHandle handle, uint8_t selector, uint32_t *value) {
+extern "C" QVX_API int32_t QVX_CALL WGetHardwareInfo(QvxHandle handle, uint8_t selector, uint32_t *value) QVX_GUARD {
     if (!value) return 0;
     *value = 0;
     level1::Answer answer;
@@ -121,10 +122,10 @@ extern "C" QVX_API int32_t QVX_CALL WGetHardwareInfo(QvxHandle handle, uint8_t s
     if (answer.byte(2) == 0) return fail(fid::WGetHardwareInfo, err::unsupported_hw_info);
     *value = answer.byte(2);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGetHardwareData(QvxHandle handle, uint8_t selector, uint32_t *length,
-                                                    uint8_t *data) {
+                                                    uint8_t *data) QVX_GUARD {
     if (!length || !data) return 0;
     *length = 0;
     level1::Answer answer;
@@ -135,19 +136,19 @@ extern "C" QVX_API int32_t QVX_CALL WGetHardwareData(QvxHandle handle, uint8_t s
     *length = answer.length - 2u;
     std::memcpy(data, answer.bytes(2), *length);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadBlueToothID(QvxHandle handle, uint32_t *id) {
+extern "C" QVX_API int32_t QVX_CALL WReadBlueToothID(QvxHandle handle, uint32_t *id) QVX_GUARD {
     return read_peripheral_id(handle, bluetooth_id, id);
-}
-extern "C" QVX_API int32_t QVX_CALL WReadCameraID(QvxHandle handle, uint32_t *id) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WReadCameraID(QvxHandle handle, uint32_t *id) QVX_GUARD {
     return read_peripheral_id(handle, camera_id, id);
-}
-extern "C" QVX_API int32_t QVX_CALL WReadFMRadioID(QvxHandle handle, uint32_t *id) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WReadFMRadioID(QvxHandle handle, uint32_t *id) QVX_GUARD {
     return read_peripheral_id(handle, fm_radio_id, id);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadBatteryID(QvxHandle handle, uint8_t *id) {
+extern "C" QVX_API int32_t QVX_CALL WReadBatteryID(QvxHandle handle, uint8_t *id) QVX_GUARD {
     if (!id) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, battery_id_row, commands::send(handle, request::battery, battery_id_request),
@@ -155,9 +156,9 @@ extern "C" QVX_API int32_t QVX_CALL WReadBatteryID(QvxHandle handle, uint8_t *id
         return 0;
     std::memcpy(id, answer.bytes(2), 8);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetBatteryPinStatus(QvxHandle handle, uint32_t *status) {
+extern "C" QVX_API int32_t QVX_CALL WGetBatteryPinStatus(QvxHandle handle, uint32_t *status) QVX_GUARD {
     if (!status) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, battery_pin_row, commands::send(handle, request::battery, battery_pin_request),
@@ -165,9 +166,9 @@ extern "C" QVX_API int32_t QVX_CALL WGetBatteryPinStatus(QvxHandle handle, uint3
         return 0;
     *status = answer.word(2);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGet_HW_Properties(QvxHandle handle, uint8_t *selector, uint8_t *out) {
+extern "C" QVX_API int32_t QVX_CALL WGet_HW_Properties(QvxHandle handle, uint8_t *selector, uint8_t *out) QVX_GUARD {
     if (!selector || !out) return 0;
     const int32_t sent = commands::send(handle, request::hardware_properties, *selector);
     if (!sent) return 0;
@@ -177,16 +178,16 @@ extern "C" QVX_API int32_t QVX_CALL WGet_HW_Properties(QvxHandle handle, uint8_t
     if (!level1::exchange(handle, hw_properties, sent, answer)) return 0;
     std::memcpy(out, answer.bytes(2), answer.length - 2u);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSet_HW_Properties(QvxHandle handle, uint8_t *selector, const uint8_t *value) {
+extern "C" QVX_API int32_t QVX_CALL WSet_HW_Properties(QvxHandle handle, uint8_t *selector, const uint8_t *value) QVX_GUARD {
     if (!selector || !value) return 0;
     return commands::send(handle, request::set_hardware_properties, *selector,
                           commands::Raw{value, properties_value_size});
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WGet_FFS_Info(QvxHandle handle, uint32_t *same, uint8_t *stored,
-                                                 uint8_t *current) {
+                                                 uint8_t *current) QVX_GUARD {
     if (!same || !stored || !current) return 0;
     const int32_t sent = commands::send(handle, request::ffs_info);
     if (!sent) return 0;
@@ -207,11 +208,11 @@ extern "C" QVX_API int32_t QVX_CALL WGet_FFS_Info(QvxHandle handle, uint32_t *sa
     std::memcpy(stored, block, size);
     std::memcpy(current, answer.bytes(2), answer.length - 2u);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadCInfoFromEEFULL(QvxHandle handle, uint8_t *buffer) {
+extern "C" QVX_API int32_t QVX_CALL WReadCInfoFromEEFULL(QvxHandle handle, uint8_t *buffer) QVX_GUARD {
     if (!buffer) return 0;
     uint16_t size = 0;
     uint8_t version = 0;
     return WReadEefullBlock(handle, customer_info_block, &size, &version, buffer);
-}
+} QVX_GUARD_END

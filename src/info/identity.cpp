@@ -6,6 +6,7 @@
 #include "connection/at_answer.h"
 #include "qvx/qvx.h"
 #include "stores/block_service.h"
+#include "transport/boundary.h"
 
 #include <cstring>
 #include <string>
@@ -134,7 +135,7 @@ bool customer_exchange(QvxHandle handle, commands::Request request, const uint8_
 using namespace qvx;
 using namespace qvx::info;
 
-extern "C" QVX_API int32_t QVX_CALL WReadIMEI(QvxHandle handle, char *imei) {
+extern "C" QVX_API int32_t QVX_CALL WReadIMEI(QvxHandle handle, char *imei) QVX_GUARD {
     if (!imei) return 0;
     const int32_t sent = WRemoteControl(handle, "AT+CGSN\r");
     if (!sent) return 0;
@@ -147,37 +148,37 @@ extern "C" QVX_API int32_t QVX_CALL WReadIMEI(QvxHandle handle, char *imei) {
     copy_field(imei, text, start, imei_digits);
     imei[imei_digits] = '\0';
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetIMEI(QvxHandle handle, char *imei) {
+extern "C" QVX_API int32_t QVX_CALL WGetIMEI(QvxHandle handle, char *imei) QVX_GUARD {
     if (!imei) return 0;
     return imei_from_information(handle, imei, true);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadSerialNumber(QvxHandle handle, char *imei) {
+extern "C" QVX_API int32_t QVX_CALL WReadSerialNumber(QvxHandle handle, char *imei) QVX_GUARD {
     if (!imei) return 0;
     return imei_from_information(handle, imei, false);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WInitIMEI(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WInitIMEI(QvxHandle handle) QVX_GUARD {
     level1::Answer answer;
     if (!level1::exchange(handle, init_imei, commands::send(handle, request::init_imei), answer)) return 0;
     return answer.byte(1) == 0 ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSimulateChipCard(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WSimulateChipCard(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, simulate_chip_card, commands::send(handle, request::simulate_chip_card)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadIMSI(QvxHandle handle, char *imsi) {
+extern "C" QVX_API int32_t QVX_CALL WReadIMSI(QvxHandle handle, char *imsi) QVX_GUARD {
     if (!imsi) return 0;
     std::string text;
     if (!ask(handle, "AT+CIMI\r", text)) return 0;
     put_sim_text(imsi, text, 2);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadSimCardId(QvxHandle handle, char *id) {
+extern "C" QVX_API int32_t QVX_CALL WReadSimCardId(QvxHandle handle, char *id) QVX_GUARD {
     if (!id) return 0;
     std::string text;
     if (!ask(handle, "AT^SCID\r", text)) return 0;
@@ -186,16 +187,16 @@ extern "C" QVX_API int32_t QVX_CALL WReadSimCardId(QvxHandle handle, char *id) {
     if (marker == std::string::npos) return 0;
     put_sim_text(id, text, marker + 7);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetNetworkState(QvxHandle handle, uint32_t *state) {
+extern "C" QVX_API int32_t QVX_CALL WGetNetworkState(QvxHandle handle, uint32_t *state) QVX_GUARD {
     int value = 0;
     if (!state || !query_state(handle, network_state, value) || value > 5) return 0;
     *state = static_cast<uint32_t>(value);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetChipCardState(QvxHandle handle, uint32_t *state) {
+extern "C" QVX_API int32_t QVX_CALL WGetChipCardState(QvxHandle handle, uint32_t *state) QVX_GUARD {
     int value = 0;
     if (!state || !query_state(handle, chip_card_state, value)) return 0;
     // The phone's 99 ("unknown") follows the 19 states 0 to 18.
@@ -203,9 +204,9 @@ extern "C" QVX_API int32_t QVX_CALL WGetChipCardState(QvxHandle handle, uint32_t
     else if (value > 18) return 0;
     *state = static_cast<uint32_t>(value);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSetCustomerIMEIMode(QvxHandle handle, uint8_t *mode) {
+extern "C" QVX_API int32_t QVX_CALL WSetCustomerIMEIMode(QvxHandle handle, uint8_t *mode) QVX_GUARD {
     if (!mode) return 0;
     const uint8_t parameter = *mode;
     *mode = 0xFF;
@@ -214,9 +215,9 @@ extern "C" QVX_API int32_t QVX_CALL WSetCustomerIMEIMode(QvxHandle handle, uint8
         return 0;
     *mode = answer.data[1];
     return answer.data[1] == 0 ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetCustomerIMEIMode(QvxHandle handle, uint8_t *mode) {
+extern "C" QVX_API int32_t QVX_CALL WGetCustomerIMEIMode(QvxHandle handle, uint8_t *mode) QVX_GUARD {
     if (!mode) return 0;
     const uint8_t parameter = *mode;
     *mode = 0xFF;
@@ -225,9 +226,9 @@ extern "C" QVX_API int32_t QVX_CALL WGetCustomerIMEIMode(QvxHandle handle, uint8
     if (answer.length != 3 && answer.length != 4) return 0;
     *mode = answer.data[1];
     return answer.length == 3 ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadCustomerIMEI(QvxHandle handle, char *imei) {
+extern "C" QVX_API int32_t QVX_CALL WReadCustomerIMEI(QvxHandle handle, char *imei) QVX_GUARD {
     if (!imei) return 0;
     std::memset(imei, 0, imei_digits + 1);
     imei[0] = static_cast<char>(0xFF);
@@ -240,4 +241,4 @@ extern "C" QVX_API int32_t QVX_CALL WReadCustomerIMEI(QvxHandle handle, char *im
     }
     imei[14] = static_cast<char>('0' + (answer.data[8] >> 4));
     return 1;
-}
+} QVX_GUARD_END

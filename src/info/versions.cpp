@@ -5,6 +5,7 @@
 #include "memory/software_record.h"
 #include "qvx/qvx.h"
 #include "transport/errors.h"
+#include "transport/boundary.h"
 
 #include <cstdio>
 #include <cstring>
@@ -124,7 +125,7 @@ int32_t software_version_text(QvxHandle handle, uint8_t selector, char *text) {
 using namespace qvx;
 using namespace qvx::info;
 
-extern "C" QVX_API int32_t QVX_CALL WGetHardwareVersion(QvxHandle handle, uint8_t selector, char *text) {
+extern "C" QVX_API int32_t QVX_CALL WGetHardwareVersion(QvxHandle handle, uint8_t selector, char *text) QVX_GUARD {
     if (!text) return 0;
     std::memset(text, 0, version_text_size);
     switch (selector) {
@@ -158,9 +159,9 @@ extern "C" QVX_API int32_t QVX_CALL WGetHardwareVersion(QvxHandle handle, uint8_
     case 15: return identifier_number(WReadFMRadioID, handle, text);
     default: return 0;
     }
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetSoftwareVersion(QvxHandle handle, uint8_t selector, char *text) {
+extern "C" QVX_API int32_t QVX_CALL WGetSoftwareVersion(QvxHandle handle, uint8_t selector, char *text) QVX_GUARD {
     if (!text) return 0;
     std::memset(text, 0, version_text_size);
     if (selector >= 5 && selector <= 15) return software_version_text(handle, selector, text);
@@ -181,9 +182,9 @@ extern "C" QVX_API int32_t QVX_CALL WGetSoftwareVersion(QvxHandle handle, uint8_
     }
     default: return 0;
     }
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetPciVersion(QvxHandle handle, uint8_t selector, char *text) {
+extern "C" QVX_API int32_t QVX_CALL WGetPciVersion(QvxHandle handle, uint8_t selector, char *text) QVX_GUARD {
     if (!text) return 0;
     text[0] = '\0';
     level1::Answer answer;
@@ -192,9 +193,9 @@ extern "C" QVX_API int32_t QVX_CALL WGetPciVersion(QvxHandle handle, uint8_t sel
     std::memcpy(text, answer.bytes(2), length);
     text[length] = '\0';
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadSWVersion(QvxHandle handle, char *text) {
+extern "C" QVX_API int32_t QVX_CALL WReadSWVersion(QvxHandle handle, char *text) QVX_GUARD {
     if (!text) return 0;
     const auto record = memory::software_record(handle);
     if (!record.address) return 0;
@@ -203,17 +204,17 @@ extern "C" QVX_API int32_t QVX_CALL WReadSWVersion(QvxHandle handle, char *text)
     if (!WPeekMemory(handle, start, start + sizeof bytes, bytes)) return 0;
     put_date_and_time(text, record_layout, bytes, bytes + field);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadD27XSWVersion(QvxHandle handle, char *text) {
+extern "C" QVX_API int32_t QVX_CALL WReadD27XSWVersion(QvxHandle handle, char *text) QVX_GUARD {
     if (!text) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, build_date, commands::send(handle, request::build_date), answer)) return 0;
     put_date_and_time(text, record_layout, answer.bytes(1), answer.bytes(1 + field));
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetMobileInformation(QvxHandle handle, uint8_t *info) {
+extern "C" QVX_API int32_t QVX_CALL WGetMobileInformation(QvxHandle handle, uint8_t *info) QVX_GUARD {
     if (!info) return 0;
     const auto record = memory::software_record(handle);
     if (!record.address) return 0;
@@ -225,9 +226,9 @@ extern "C" QVX_API int32_t QVX_CALL WGetMobileInformation(QvxHandle handle, uint
     put_text_field(info + 1, bytes + (memory::record::speech_group - first), 16, 16);
     put_text_field(info + 17, bytes + (memory::record::product - first), 16, 16);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetD27XMobileInformation(QvxHandle handle, uint8_t *info) {
+extern "C" QVX_API int32_t QVX_CALL WGetD27XMobileInformation(QvxHandle handle, uint8_t *info) QVX_GUARD {
     if (!info) return 0;
     level1::Answer answer;
     if (!level1::exchange(handle, software_number, commands::send(handle, request::software_number), answer))
@@ -238,9 +239,9 @@ extern "C" QVX_API int32_t QVX_CALL WGetD27XMobileInformation(QvxHandle handle, 
     if (!level1::exchange(handle, product_text, commands::send(handle, request::product_text), answer)) return 0;
     put_text_field(info + 17, answer.bytes(1), answer.length - 1u, 16);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadIntSWVersionLabel(QvxHandle handle, char *text) {
+extern "C" QVX_API int32_t QVX_CALL WReadIntSWVersionLabel(QvxHandle handle, char *text) QVX_GUARD {
     if (!text) return 0;
     text[0] = '\0';
     level1::Answer answer;
@@ -249,4 +250,4 @@ extern "C" QVX_API int32_t QVX_CALL WReadIntSWVersionLabel(QvxHandle handle, cha
     std::memcpy(text, answer.bytes(1), length);
     text[length] = '\0';
     return 1;
-}
+} QVX_GUARD_END

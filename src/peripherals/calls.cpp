@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "qvx/qvx.h"
 #include "transport/errors.h"
+#include "transport/boundary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,19 +76,19 @@ void append_text(char *buffer, size_t size, const std::string &text) {
 using namespace qvx;
 using namespace qvx::peripherals;
 
-extern "C" QVX_API int32_t QVX_CALL WStartCall(QvxHandle handle, const char *number) {
+extern "C" QVX_API int32_t QVX_CALL WStartCall(QvxHandle handle, const char *number) QVX_GUARD {
     Line line;
     return dial(handle, number, line) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WStartCall_Bln(QvxHandle handle, const char *number) {
+extern "C" QVX_API int32_t QVX_CALL WStartCall_Bln(QvxHandle handle, const char *number) QVX_GUARD {
     prepare_call(handle);
     Line line;
     return dial(handle, number, line) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WStartCall_Bln_Return(QvxHandle handle, const char *number, uint8_t *length,
-                                                         char *answer) {
+                                                         char *answer) QVX_GUARD {
     if (!length || !answer) return 0;
     prepare_call(handle);
     Line line;
@@ -99,10 +100,10 @@ extern "C" QVX_API int32_t QVX_CALL WStartCall_Bln_Return(QvxHandle handle, cons
     answer[line.length] = '\0';
     *length = line.length;
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WStartMoni_Bln_Return(QvxHandle handle, uint8_t *monitorLength,
-                                                         uint8_t *pinLength, char *monitorText, char *pinText) {
+                                                         uint8_t *pinLength, char *monitorText, char *pinText) QVX_GUARD {
     if (!monitorLength || !pinLength || !monitorText || !pinText) return 0;
     monitorText[0] = '\0';
     *monitorLength = 0;
@@ -144,4 +145,4 @@ extern "C" QVX_API int32_t QVX_CALL WStartMoni_Bln_Return(QvxHandle handle, uint
         }
     }
     return 0;
-}
+} QVX_GUARD_END
