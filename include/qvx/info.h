@@ -14,19 +14,31 @@ QVX_EXTERN_C_BEGIN
  * the word as the frame layer left it. A null output pointer fails before anything is sent.
  * Outputs are written only on success unless said otherwise. */
 
-/* Buffer sizes the library writes at most. */
-#define QVX_VERSION_TEXT_SIZE 32      /* WGetHardwareVersion, WGetSoftwareVersion 1-4 */
-#define QVX_LONG_VERSION_TEXT_SIZE 64 /* WGetSoftwareVersion selectors 5-15 */
-#define QVX_PCI_TEXT_SIZE 32          /* WGetPciVersion */
-#define QVX_LABEL_TEXT_SIZE 32        /* WReadIntSWVersionLabel */
-#define QVX_SW_DATE_TEXT_SIZE 30      /* WReadSWVersion, WReadD27XSWVersion */
-#define QVX_MOBILE_INFO_SIZE 33       /* WGetMobileInformation, WGetD27XMobileInformation */
-#define QVX_HARDWARE_DATA_SIZE 29     /* WGetHardwareData */
-#define QVX_HW_PROPERTIES_SIZE 30     /* WGet_HW_Properties */
-#define QVX_HW_PROPERTY_VALUE_SIZE 5  /* WSet_HW_Properties */
-#define QVX_FFS_STORED_SIZE 8         /* WGet_FFS_Info, stored */
-#define QVX_FFS_CURRENT_SIZE 30       /* WGet_FFS_Info, current */
-#define QVX_BATTERY_ID_SIZE 8         /* WReadBatteryID */
+/* ---- Buffer sizes the library writes at most ---- */
+/* Bytes of the buffer of WGetHardwareVersion, WGetSoftwareVersion 1-4. */
+#define QVX_VERSION_TEXT_SIZE 32
+/* Bytes of the buffer of WGetSoftwareVersion selectors 5-15. */
+#define QVX_LONG_VERSION_TEXT_SIZE 64
+/* Bytes of the buffer of WGetPciVersion. */
+#define QVX_PCI_TEXT_SIZE 32
+/* Bytes of the buffer of WReadIntSWVersionLabel. */
+#define QVX_LABEL_TEXT_SIZE 32
+/* Bytes of the buffer of WReadSWVersion, WReadD27XSWVersion. */
+#define QVX_SW_DATE_TEXT_SIZE 30
+/* Bytes of the buffer of WGetMobileInformation, WGetD27XMobileInformation. */
+#define QVX_MOBILE_INFO_SIZE 33
+/* Bytes of the buffer of WGetHardwareData. */
+#define QVX_HARDWARE_DATA_SIZE 29
+/* Bytes of the buffer of WGet_HW_Properties. */
+#define QVX_HW_PROPERTIES_SIZE 30
+/* Bytes of the buffer of WSet_HW_Properties. */
+#define QVX_HW_PROPERTY_VALUE_SIZE 5
+/* Bytes of the buffer of WGet_FFS_Info, stored. */
+#define QVX_FFS_STORED_SIZE 8
+/* Bytes of the buffer of WGet_FFS_Info, current. */
+#define QVX_FFS_CURRENT_SIZE 30
+/* Bytes of the buffer of WReadBatteryID. */
+#define QVX_BATTERY_ID_SIZE 8
 
 /* The baseband's Gold version (1-12): reads the chip word at phone address 0xF07C
  * (WPeekWord); when that read fails, the first two bytes of WGetHardwareData selector 1.
@@ -54,7 +66,9 @@ QVX_API int32_t QVX_CALL WGetHardwareData(QvxHandle handle, uint8_t selector, ui
  * restored on every path); n = 6; id = bytes 2-5.
  * WReadFMRadioID: 0x86 0x02; likewise with 1000 ms. */
 QVX_API int32_t QVX_CALL WReadBlueToothID(QvxHandle handle, uint32_t *id);
+/* The camera's identifier: 0x85 0x02, a wait of 3000 ms, n = 6, id = bytes 2-5. */
 QVX_API int32_t QVX_CALL WReadCameraID(QvxHandle handle, uint32_t *id);
+/* The FM radio's identifier: 0x86 0x02, a wait of 1000 ms, n = 6, id = bytes 2-5. */
 QVX_API int32_t QVX_CALL WReadFMRadioID(QvxHandle handle, uint32_t *id);
 
 /* Clears QVX_VERSION_TEXT_SIZE bytes of text, then by selector:
@@ -89,6 +103,7 @@ QVX_API int32_t QVX_CALL WGetPciVersion(QvxHandle handle, uint8_t selector, char
  * then 16 bytes from there (WPeekMemory). WReadD27XSWVersion: type 0x0E 0x08 (n >= 17),
  * the date in bytes 1-8, the time in bytes 9-16. Text unchanged on failure. */
 QVX_API int32_t QVX_CALL WReadSWVersion(QvxHandle handle, char *text);
+/* The same text from type 0x0E 0x08 (n >= 17): the date in bytes 1-8, the time in 9-16. */
 QVX_API int32_t QVX_CALL WReadD27XSWVersion(QvxHandle handle, char *text);
 /* Fills the 33-byte record (QVX_MOBILE_INFO_SIZE): info[0] a variant byte, info[1..16] and
  * info[17..32] two 16-character texts (each copied up to a zero byte and zero-filled; a full
@@ -99,6 +114,7 @@ QVX_API int32_t QVX_CALL WReadD27XSWVersion(QvxHandle handle, char *text);
  * (each text at most min(n - 1, 16) bytes from byte 1 on). A failed step leaves the fields
  * written before it. */
 QVX_API int32_t QVX_CALL WGetMobileInformation(QvxHandle handle, uint8_t *info);
+/* The same record from type 0x0E 0x03, 0x09 and 0x07, as described above. */
 QVX_API int32_t QVX_CALL WGetD27XMobileInformation(QvxHandle handle, uint8_t *info);
 /* text[0] = 0 first. Type 0x05: 0x95; 2 <= n <= 32; the n - 1 bytes from byte 1 on,
  * terminated (QVX_LABEL_TEXT_SIZE). */
@@ -142,6 +158,8 @@ QVX_API int32_t QVX_CALL WGetGprsBLERCounter(QvxHandle handle, uint16_t *first, 
  * WGetSingleIE: *value holds the identifier on entry; n >= 2; value = 0, and then 1 when byte
  * 1 is 0 (no such element); else n >= 4 and value = bytes 2-3. */
 QVX_API int32_t QVX_CALL WGetIEList(QvxHandle handle, uint32_t capacity, uint32_t *count, uint16_t *list);
+/* One information element: *value holds its identifier on entry and its value after (0 for
+ * an element the phone does not have), as described above. */
 QVX_API int32_t QVX_CALL WGetSingleIE(QvxHandle handle, uint16_t *value);
 /* Sends WRequestBootPINSettingCommand(handle, pin) (pin null: no PIN, else 16 bytes); the
  * answer is type 0x0E 0x0C with n >= 2; status = byte 1. */
@@ -157,8 +175,10 @@ QVX_API int32_t QVX_CALL WRequestBootPINSetting(QvxHandle handle, uint32_t *stat
  * No function here sets the last-error word itself (the frame layer may), and the
  * customer-IMEI functions leave the store-error number as it was. */
 
-#define QVX_IMEI_SIZE 16     /* WReadIMEI, WGetIMEI, WReadSerialNumber, WReadCustomerIMEI */
-#define QVX_SIM_TEXT_SIZE 21 /* WReadIMSI, WReadSimCardId */
+/* Bytes of the buffer of WReadIMEI, WGetIMEI, WReadSerialNumber, WReadCustomerIMEI. */
+#define QVX_IMEI_SIZE 16
+/* Bytes of the buffer of WReadIMSI, WReadSimCardId. */
+#define QVX_SIM_TEXT_SIZE 21
 
 /* "AT+CGSN\r". From the first answer: behind "+CGSN:" (7 places after its start, 8 when the
  * whole text is exactly 25 characters, the quoted form), else from text position 2; up to 15
@@ -169,6 +189,7 @@ QVX_API int32_t QVX_CALL WReadIMEI(QvxHandle handle, char *imei);
 /* Type 0x0E: 0x0A. WGetIMEI needs the full answer of 18 bytes; WReadSerialNumber takes the
  * characters that arrived (at least one). 15 characters from data byte 2 on and a zero. */
 QVX_API int32_t QVX_CALL WGetIMEI(QvxHandle handle, char *imei);
+/* As WGetIMEI, taking the characters that arrived (at least one). */
 QVX_API int32_t QVX_CALL WReadSerialNumber(QvxHandle handle, char *imei);
 /* Type 0x05: 0xA0; the answer must have 2 bytes; 1 when byte 1 is 0. */
 QVX_API int32_t QVX_CALL WInitIMEI(QvxHandle handle);
@@ -198,20 +219,29 @@ QVX_API int32_t QVX_CALL WGetChipCardState(QvxHandle handle, uint32_t *state);
  * WReadCustomerIMEI: sends 0x62; imei = 0xFF and 15 zeros first; an answer of 10 bytes gives
  * 15 digit characters (bytes 1-7 low half first, then the high half of byte 8) and a zero. */
 QVX_API int32_t QVX_CALL WSetCustomerIMEIMode(QvxHandle handle, uint8_t *mode);
+/* Sends 0x63, *mode; *mode = byte 1 of the answer; 1 with 3 bytes, 0 with 4 (see above). */
 QVX_API int32_t QVX_CALL WGetCustomerIMEIMode(QvxHandle handle, uint8_t *mode);
+/* Sends 0x62; 15 digit characters and a zero from a 10-byte answer (see above). */
 QVX_API int32_t QVX_CALL WReadCustomerIMEI(QvxHandle handle, char *imei);
 
 /* ---- Flash identifiers, serial numbers, exit codes and burn-in ---------------------------
  * No function here sets the last-error word but WInitBurnInMode; block-store failures leave
  * their reason in the store-error number (GiveLastEeError). */
 
-#define QVX_EXIT_TEXT_SIZE 11       /* WGetExitCode: 10 characters and a zero */
-#define QVX_EXIT_RECORD_SIZE 124    /* WGetExitCode_N83ff */
-#define QVX_EXIT_ENTRY_SIZE 22      /* WGetExitList_N83ff, one entry */
-#define QVX_FLASH_ID_WORDS 5        /* WReadFlashIDs */
-#define QVX_FLASH_SERIAL_SIZE 4     /* WGetFlashSerialNumber, WGetBlnFlashSerialNumber */
-#define QVX_DALLAS_ID_SIZE 8        /* WGetDallasSerialNumber */
-#define QVX_FREEZE_DATA_SIZE 15     /* WFreezeSecurityData(COMMAND) */
+/* Bytes of the buffer of WGetExitCode: 10 characters and a zero. */
+#define QVX_EXIT_TEXT_SIZE 11
+/* Bytes of the buffer of WGetExitCode_N83ff. */
+#define QVX_EXIT_RECORD_SIZE 124
+/* Bytes of the buffer of WGetExitList_N83ff, one entry. */
+#define QVX_EXIT_ENTRY_SIZE 22
+/* Bytes of the buffer of WReadFlashIDs. */
+#define QVX_FLASH_ID_WORDS 5
+/* Bytes of the buffer of WGetFlashSerialNumber, WGetBlnFlashSerialNumber. */
+#define QVX_FLASH_SERIAL_SIZE 4
+/* Bytes of the buffer of WGetDallasSerialNumber. */
+#define QVX_DALLAS_ID_SIZE 8
+/* Bytes of the buffer of WFreezeSecurityData(COMMAND). */
+#define QVX_FREEZE_DATA_SIZE 15
 
 /* Reads EEFULL block 5001 whole (at most 32 bytes; a larger block fails). With at least 14
  * bytes: text = bytes 0-9 and a zero, code = bytes 10-13. Otherwise 0 with ten 0xFF text bytes,
@@ -224,6 +254,7 @@ QVX_API int32_t QVX_CALL WDeleteExitCode(QvxHandle handle);
  * version and re-creates it empty with them (WGenerateEmptyEefullBlock). 1 when at least one
  * block was re-created. */
 QVX_API int32_t QVX_CALL WDeleteExitCode_N83ff(QvxHandle handle);
+/* As WDeleteExitCode_N83ff for the exit lists 5336 and 5004. */
 QVX_API int32_t QVX_CALL WDeleteExitList_N83ff(QvxHandle handle);
 /* Needs the highest EEFULL identifier to be at least 5335; reads that block (at most 1000
  * bytes; larger fails) and copies its first 124 bytes to record (QVX_EXIT_RECORD_SIZE), 0xFF
@@ -247,6 +278,7 @@ QVX_API int32_t QVX_CALL WReadFlashIDs(QvxHandle handle, uint16_t *ids);
  * fails. An answer shorter than 5 bytes (WGetBlnFlashSerialNumber: of other than 5 bytes)
  * sets number to 0 and fails; without an answer number is unchanged. */
 QVX_API int32_t QVX_CALL WGetFlashSerialNumber(QvxHandle handle, uint32_t *number, uint8_t *bytes);
+/* As WGetFlashSerialNumber; an answer of other than 5 bytes sets number to 0 and fails. */
 QVX_API int32_t QVX_CALL WGetBlnFlashSerialNumber(QvxHandle handle, uint32_t *number, uint8_t *bytes);
 /* Type 0x05: 0x4C; the answer must have 9 bytes; id = bytes 1-8 (QVX_DALLAS_ID_SIZE). */
 QVX_API int32_t QVX_CALL WGetDallasSerialNumber(QvxHandle handle, uint8_t *id);

@@ -58,8 +58,10 @@ QVX_API int32_t QVX_CALL WGetCameraInfo(QvxHandle handle, uint32_t camera_type, 
  * (WComWrite, 68), and nothing is sent for it. They look only at whether an answer came, not
  * at what it says. */
 
-#define QVX_CALL_ANSWER_SIZE 33   /* WStartCall_Bln_Return answer; WStartMoni_Bln_Return pinText */
-#define QVX_MONITOR_TEXT_SIZE 311 /* WStartMoni_Bln_Return monitorText: 10 frames of 31 and a zero */
+/* Bytes of the buffer of WStartCall_Bln_Return answer; WStartMoni_Bln_Return pinText. */
+#define QVX_CALL_ANSWER_SIZE 33
+/* Bytes of the buffer of WStartMoni_Bln_Return monitorText: 10 frames of 31 and a zero. */
+#define QVX_MONITOR_TEXT_SIZE 311
 
 /* Sends "ATD" + number + ";\r" and waits for one answer frame: 1 when it came. */
 QVX_API int32_t QVX_CALL WStartCall(QvxHandle handle, const char *number);
