@@ -4,7 +4,9 @@
 #include "platform/posix/modem_lines.h"
 #include "platform/posix/termios2.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -54,6 +56,8 @@ class PosixLine final : public Line {
     }
 
     bool apply(const LineSettings &settings) override {
+        // A new speed or parity must not reach bytes still on their way out.
+        drain_output();
         struct termios tio {};
         if (tcgetattr(fd_, &tio) != 0) return false;
         cfmakeraw(&tio);
@@ -80,7 +84,11 @@ class PosixLine final : public Line {
         cfsetispeed(&tio, B38400);
         cfsetospeed(&tio, B38400);
         if (tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
-        return posix::set_baud_rate(fd_, settings.baud_rate);
+        if (!posix::set_baud_rate(fd_, settings.baud_rate)) return false;
+        // Start, 8 data bits, parity, stop.
+        const uint64_t bits = settings.parity == 0 ? 10 : 11;
+        byte_ns_ = settings.baud_rate ? bits * 1000000000u / settings.baud_rate : 0;
+        return true;
     }
 
     bool current_baud_rate(uint32_t &baud_rate) override {
@@ -93,13 +101,38 @@ class PosixLine final : public Line {
         return true;
     }
 
+    // Waits for bytes with poll and reads what is there, and more than asked for when more
+    // has come: the bytes of a whole answer arrive together, and a frame's header and data
+    // are then one system call, not two. The time-out counts from the moment the last bytes
+    // written are out on the line, as after a synchronous write.
     bool read(uint8_t *buffer, size_t n, size_t &got) override {
-        got = 0;
-        const uint64_t deadline = now_ns() + uint64_t{read_ms_} * 1000000u;
+        got = take_buffered(buffer, n);
+        if (got == n) return true;
+        const uint64_t now = now_ns();
+        const uint64_t deadline =
+            (output_done_ns_ > now ? output_done_ns_ : now) + uint64_t{read_ms_} * 1000000u;
         while (got < n) {
-            ssize_t r = ::read(fd_, buffer + got, n - got);
+            const uint64_t t = now_ns();
+            const int wait_ms = t >= deadline ? 0 : static_cast<int>((deadline - t + 999999u) / 1000000u);
+            struct pollfd p {fd_, POLLIN, 0};
+            const int pr = ::poll(&p, 1, wait_ms);
+            if (pr < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            if (pr == 0) break; // the time-out ended with what arrived
+            if ((p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) {
+                // Nothing will come; wait out the time-out as a silent line does.
+                const uint64_t later = now_ns();
+                if (later < deadline)
+                    std::this_thread::sleep_for(std::chrono::nanoseconds(deadline - later));
+                break;
+            }
+            const ssize_t r = ::read(fd_, ahead_, sizeof ahead_);
             if (r > 0) {
-                got += static_cast<size_t>(r);
+                ahead_begin_ = 0;
+                ahead_end_ = static_cast<size_t>(r);
+                got += take_buffered(buffer + got, n - got);
                 continue;
             }
             if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -107,18 +140,7 @@ class PosixLine final : public Line {
                 if (errno == EIO) return true;
                 return false;
             }
-            const uint64_t now = now_ns();
-            if (now >= deadline) break;
-            struct pollfd p {fd_, POLLIN, 0};
-            int wait_ms = static_cast<int>((deadline - now + 999999u) / 1000000u);
-            int pr = ::poll(&p, 1, wait_ms);
-            if (pr < 0 && errno != EINTR) return false;
-            if (pr > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) {
-                // Nothing will come; wait out the time-out as a silent line does.
-                const uint64_t t = now_ns();
-                if (t < deadline) std::this_thread::sleep_for(std::chrono::nanoseconds(deadline - t));
-                break;
-            }
+            if (now_ns() >= deadline) break;
         }
         return true;
     }
@@ -140,34 +162,73 @@ class PosixLine final : public Line {
                 errno != EINTR)
                 return false;
         }
-        // A synchronous write on Windows returns once the bytes are out; so does this one, so
-        // that a wait after a write (a boot block's acknowledgement, say) starts at the same
-        // moment. Pseudo-terminals drain at once.
-        while (tcdrain(fd_) != 0)
-            if (errno != EINTR) break;
+        // A synchronous write on Windows returns once the bytes are out. Rather than wait for
+        // that (tcdrain, a system call per exchange), the line notes when they will be out:
+        // reads and sleeps count from then, and whatever must not overtake them (new line
+        // settings, modem lines, the close) drains first.
+        const uint64_t now = now_ns();
+        output_done_ns_ = (output_done_ns_ > now ? output_done_ns_ : now) + written * byte_ns_;
         return true;
     }
 
-    bool set_rts(bool high) override { return set_modem_line(fd_, TIOCM_RTS, high); }
-    bool set_dtr(bool high) override { return set_modem_line(fd_, TIOCM_DTR, high); }
+    bool set_rts(bool high) override {
+        drain_output();
+        return set_modem_line(fd_, TIOCM_RTS, high);
+    }
+    bool set_dtr(bool high) override {
+        drain_output();
+        return set_modem_line(fd_, TIOCM_DTR, high);
+    }
 
-    bool purge() override { return tcflush(fd_, TCIOFLUSH) == 0; }
+    bool purge() override {
+        output_done_ns_ = 0;
+        ahead_begin_ = ahead_end_ = 0;
+        return tcflush(fd_, TCIOFLUSH) == 0;
+    }
     bool clear_errors() override { return true; }
 
     bool close() override {
         if (fd_ < 0) return true;
+        drain_output();
         int fd = fd_;
         fd_ = -1;
         return ::close(fd) == 0;
     }
 
-    void sleep_ms(uint32_t ms) override { host_sleep_ms(ms); }
+    // A pause after a write counts from the moment its bytes are out.
+    void sleep_ms(uint32_t ms) override {
+        const uint64_t now = now_ns();
+        const uint64_t from = output_done_ns_ > now ? output_done_ns_ : now;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(from - now + uint64_t{ms} * 1000000u));
+    }
     uint64_t monotonic_ms() override { return host_monotonic_ms(); }
     uint64_t counter() override { return now_ns(); }
     uint64_t counter_frequency() override { return 1000000000u; }
 
   private:
+    // Hands out bytes read ahead of the caller, oldest first.
+    size_t take_buffered(uint8_t *buffer, size_t n) {
+        const size_t count = std::min(n, ahead_end_ - ahead_begin_);
+        std::memcpy(buffer, ahead_ + ahead_begin_, count);
+        ahead_begin_ += count;
+        return count;
+    }
+
+    // Waits until the bytes written are out, if they may not be yet.
+    void drain_output() {
+        if (output_done_ns_ == 0) return;
+        if (now_ns() < output_done_ns_)
+            while (tcdrain(fd_) != 0)
+                if (errno != EINTR) break;
+        output_done_ns_ = 0;
+    }
+
     int fd_;
+    uint64_t byte_ns_ = 0;        // line time of one byte at the current settings
+    uint64_t output_done_ns_ = 0; // when the last bytes written will be out (0: nothing pending)
+    // Bytes that came with an earlier read and nobody has asked for yet.
+    uint8_t ahead_[512];
+    size_t ahead_begin_ = 0, ahead_end_ = 0;
     uint32_t read_ms_ = 0;
     uint32_t write_ms_ = 0;
 };
