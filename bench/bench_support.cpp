@@ -74,4 +74,11 @@ void report_row(benchmark::State &state, double figure, const std::string &unit,
     state.SetLabel(unit + "|" + goal + "|" + note);
 }
 
+void report_figure(benchmark::State &state, double figure, const std::string &unit,
+                   const std::string &note) {
+    state.counters["figure"] = figure;
+    state.counters["met"] = -1;
+    state.SetLabel(unit + "|(none)|" + note);
+}
+
 } // namespace qvx::bench

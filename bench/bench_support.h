@@ -31,5 +31,8 @@ std::unique_ptr<platform::Line> metered(std::unique_ptr<platform::Line> line, Me
 // figure meets it, and a note (the reason when it does not).
 void report_row(benchmark::State &state, double figure, const std::string &unit,
                 const std::string &goal, bool met, const std::string &note = "");
+// A row without a goal: its figure is reported, never "met".
+void report_figure(benchmark::State &state, double figure, const std::string &unit,
+                   const std::string &note = "");
 
 } // namespace qvx::bench

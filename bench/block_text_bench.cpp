@@ -1,10 +1,12 @@
-// Block text files: parse and write throughput on generated backups from 1 MB to 64 MB, the
-// size a whole EEFULL store's backup can reach. The figures must not fall as files grow.
+// Block text files: parse and write throughput on generated backups from 1 MB to 100 MB,
+// beside the floor of reading the same file and counting its bytes. The figures must not fall
+// as files grow.
 #include "bench_support.h"
 
 #include "stores/block_files/reader.h"
 #include "stores/block_files/writer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -28,63 +30,113 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// MB/s of parsing by file size, for the linearity row.
-std::map<int64_t, double> g_parse_rates;
-
-void parse_throughput(benchmark::State &state) {
-    std::FILE *f = std::tmpfile();
-    const size_t size = write_backup(f, static_cast<size_t>(state.range(0)) << 20);
-    std::FILE *quiet = std::fopen("/dev/null", "w");
-    double seconds = 0;
-    for (auto _ : state) {
-        std::rewind(f);
-        const auto start = std::chrono::steady_clock::now();
-        stores::block_files::BlockFile file;
-        if (!stores::block_files::read_block_file(f, file, {quiet, quiet})) state.SkipWithError("the backup did not parse");
-        seconds += seconds_since(start);
+// A generated backup of about `megabytes` MB, made once per size.
+std::FILE *backup_file(int64_t megabytes, size_t &size) {
+    static std::map<int64_t, std::pair<std::FILE *, size_t>> files;
+    auto &entry = files[megabytes];
+    if (!entry.first) {
+        entry.first = std::tmpfile();
+        entry.second = write_backup(entry.first, static_cast<size_t>(megabytes) << 20);
     }
-    std::fclose(quiet);
-    std::fclose(f);
-    if (state.error_occurred()) return;
-    const double rate = static_cast<double>(size) * static_cast<double>(state.iterations()) / 1e6 / seconds;
-    g_parse_rates[state.range(0)] = rate;
-    report_row(state, rate, "MB/s", ">= 50 MB/s", rate >= 50);
+    size = entry.second;
+    return entry.first;
 }
 
-// Parsing stays linear: the rate on the largest file against the smallest.
-void parse_linearity(benchmark::State &state) {
+// MB/s of one parse of the file.
+double parse_rate(std::FILE *f, size_t size, bool &ok) {
+    static std::FILE *quiet = std::fopen("/dev/null", "w");
+    std::rewind(f);
+    const auto start = std::chrono::steady_clock::now();
+    stores::block_files::BlockFile file;
+    ok = stores::block_files::read_block_file(f, file, {quiet, quiet});
+    return static_cast<double>(size) / 1e6 / seconds_since(start);
+}
+
+// The floor: reading the same file and counting its bytes, as fast as stdio goes.
+double floor_rate(std::FILE *f, size_t size) {
+    std::rewind(f);
+    static std::vector<char> buffer(1 << 16);
+    const auto start = std::chrono::steady_clock::now();
+    size_t counted = 0, n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) counted += n;
+    benchmark::DoNotOptimize(counted);
+    return static_cast<double>(size) / 1e6 / seconds_since(start);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double g_floor_rate = 0;
+
+void read_floor(benchmark::State &state) {
+    size_t size = 0;
+    std::FILE *f = backup_file(state.range(0), size);
+    std::vector<double> rates;
+    for (auto _ : state) rates.push_back(floor_rate(f, size));
+    g_floor_rate = median(rates);
+    report_figure(state, g_floor_rate, "MB/s", "fread of the same file, bytes counted: the floor the parser is measured against");
+}
+
+void parse_throughput(benchmark::State &state) {
+    size_t size = 0;
+    std::FILE *f = backup_file(state.range(0), size);
+    std::vector<double> rates;
+    bool ok = true;
     for (auto _ : state) {
+        rates.push_back(parse_rate(f, size, ok));
+        if (!ok) state.SkipWithError("the backup did not parse");
     }
-    if (g_parse_rates.size() < 2) {
-        state.SkipWithError("run after parse_throughput");
+    if (state.error_occurred()) return;
+    const double rate = median(rates);
+    char note[120] = "";
+    if (g_floor_rate > 0) std::snprintf(note, sizeof note, "%.2f of the floor (%.0f MB/s)", rate / g_floor_rate, g_floor_rate);
+    report_row(state, rate, "MB/s", ">= 300 MB/s", rate >= 300, note);
+}
+
+// Parsing stays linear: 1 MB and 100 MB parsed in interleaved rounds, the median rate of
+// each size compared, so that a load on the machine falls on both alike.
+void parse_linearity(benchmark::State &state) {
+    size_t small_size = 0, large_size = 0;
+    std::FILE *small = backup_file(1, small_size);
+    std::FILE *large = backup_file(100, large_size);
+    std::vector<double> small_rates, large_rates;
+    bool ok = true;
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i) small_rates.push_back(parse_rate(small, small_size, ok));
+        large_rates.push_back(parse_rate(large, large_size, ok));
+    }
+    if (!ok) {
+        state.SkipWithError("a backup did not parse");
         return;
     }
-    const double ratio = g_parse_rates.rbegin()->second / g_parse_rates.begin()->second;
-    char note[120];
-    std::snprintf(note, sizeof note, "MB/s at %lld MB over MB/s at %lld MB",
-                  static_cast<long long>(g_parse_rates.rbegin()->first), static_cast<long long>(g_parse_rates.begin()->first));
-    report_row(state, ratio, "", ">= 0.8 (linear)", ratio >= 0.8, note);
+    const double ratio = median(large_rates) / median(small_rates);
+    char note[160];
+    std::snprintf(note, sizeof note, "median MB/s at 100 MB (%.0f) over 1 MB (%.0f), %zu interleaved rounds",
+                  median(large_rates), median(small_rates), large_rates.size());
+    report_row(state, ratio, "", ">= 0.9 (linear)", ratio >= 0.9, note);
 }
 
 void write_throughput(benchmark::State &state) {
-    size_t size = 0;
-    double seconds = 0;
+    std::vector<double> rates;
     for (auto _ : state) {
         std::FILE *f = std::tmpfile();
         const auto start = std::chrono::steady_clock::now();
-        size = write_backup(f, static_cast<size_t>(state.range(0)) << 20);
+        const size_t size = write_backup(f, static_cast<size_t>(state.range(0)) << 20);
         std::fflush(f);
-        seconds += seconds_since(start);
+        rates.push_back(static_cast<double>(size) / 1e6 / seconds_since(start));
         std::fclose(f);
     }
-    const double rate = static_cast<double>(size) * static_cast<double>(state.iterations()) / 1e6 / seconds;
-    report_row(state, rate, "MB/s", "none set (reported)", true);
+    const double rate = median(rates);
+    report_row(state, rate, "MB/s", ">= 300 MB/s", rate >= 300);
 }
 
 } // namespace
 
-BENCHMARK(parse_throughput)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(parse_linearity)->Iterations(1);
-BENCHMARK(write_throughput)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(read_floor)->Arg(100)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(parse_throughput)->Arg(1)->Arg(10)->Arg(100)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(parse_linearity)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(write_throughput)->Arg(1)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace qvx::bench

@@ -51,8 +51,10 @@ class TableReporter final : public benchmark::BenchmarkReporter {
             const double v = figure->second.value;
             std::snprintf(value, sizeof value, v >= 100 ? "%.0f %s" : v >= 10 ? "%.1f %s" : "%.3f %s", v,
                           parts[0].c_str());
-            const bool met = run.counters.at("met").value != 0;
-            rows_.push_back({short_name(run.benchmark_name()), value, parts[1], met ? "yes" : "**no**", parts[2]});
+            // A figure without a goal is reported; only a goal can be met or not.
+            const double met = run.counters.at("met").value;
+            rows_.push_back({short_name(run.benchmark_name()), value, parts[1],
+                             met < 0 ? "reported" : met != 0 ? "yes" : "**no**", parts[2]});
         }
     }
 

@@ -12,6 +12,7 @@
 #include "sim/sim.h"
 #include "stores/block_files/writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -72,6 +73,56 @@ class WireLine final : public platform::Line {
     bool awaiting_answer_ = false;
 };
 
+// What the protocol itself puts on the line for an operation, counted from the behaviour
+// alone (frame sizes, piece sizes, answer layouts), never from what a run did: the frames'
+// bytes each way and the answers, each of which costs the phone one turnaround.
+struct Traffic {
+    int64_t bytes = 0;
+    int64_t answers = 0;
+    // One request of `request_data` data bytes and its answer of `answer_data` (each frame
+    // has its 3 header bytes).
+    void exchange(size_t request_data, size_t answer_data) {
+        bytes += static_cast<int64_t>(3 + request_data + 3 + answer_data);
+        ++answers;
+    }
+};
+
+// Peeks ask for 31 bytes a frame: command, address (4), count (2) out; the echo and the bytes back.
+Traffic peek_traffic(size_t n) {
+    Traffic t;
+    for (size_t done = 0; done < n; done += 31) t.exchange(7, 1 + std::min<size_t>(31, n - done));
+    return t;
+}
+// Pokes carry 25 bytes a frame: command, address (4), count (2) and the bytes; the echo back.
+Traffic poke_traffic(size_t n) {
+    Traffic t;
+    for (size_t done = 0; done < n; done += 25) t.exchange(7 + std::min<size_t>(25, n - done), 1);
+    return t;
+}
+// The block service: each request is code, parameters and a check byte; each answer the code,
+// results and a check byte. A block write is begin (id, size, version), data pieces of 20
+// (id, offset, bytes; one piece of 0 for an empty block) and end (id); a read is the size and
+// version (id) and pieces of 20 (id, offset, count).
+void block_write_traffic(Traffic &t, size_t size) {
+    t.exchange(1 + 5 + 1, 2);
+    size_t done = 0;
+    do {
+        const size_t k = std::min<size_t>(20, size - done);
+        t.exchange(1 + 4 + k + 1, 2);
+        done += k;
+    } while (done < size);
+    t.exchange(1 + 2 + 1, 2);
+}
+void block_read_traffic(Traffic &t, size_t size) {
+    t.exchange(1 + 2 + 1, 1 + 3 + 1);
+    size_t done = 0;
+    do {
+        const size_t k = std::min<size_t>(20, size - done);
+        t.exchange(1 + 6 + 1, 1 + k + 1);
+        done += k;
+    } while (done < size);
+}
+
 struct Operation {
     // Puts the phone (and the port) in the state the operation starts from.
     std::function<void(sim::Phone &, QvxHandle)> prepare = [](sim::Phone &, QvxHandle) {};
@@ -80,6 +131,9 @@ struct Operation {
     std::function<int64_t(sim::Phone &)> phone_work_ns = [](sim::Phone &) { return int64_t{0}; };
     // Waits the behaviour prescribes that are not sleeps: the time-outs it must wait out.
     std::string prescribed_note;
+    // The protocol's traffic for the operation; without it the row has no bound of its own
+    // and is reported only.
+    std::function<Traffic()> protocol;
 };
 
 void wire_efficiency(benchmark::State &state, uint32_t baud, const Operation &op) {
@@ -103,9 +157,18 @@ void wire_efficiency(benchmark::State &state, uint32_t baud, const Operation &op
             break;
         }
         const double took = static_cast<double>(phone->clock().now() - started);
-        const double bound = static_cast<double>(meter.line_ns) +
-                             static_cast<double>(meter.answers) * static_cast<double>(phone->turnaround) +
-                             static_cast<double>(meter.slept_ns) + static_cast<double>(op.phone_work_ns(*phone));
+        double bound = 0;
+        if (op.protocol) {
+            // 8 data bits, no parity: 10 bits a byte.
+            const Traffic t = op.protocol();
+            bound = static_cast<double>(t.bytes) * 10e9 / baud +
+                    static_cast<double>(t.answers) * static_cast<double>(phone->turnaround) +
+                    static_cast<double>(op.phone_work_ns(*phone));
+        } else {
+            bound = static_cast<double>(meter.line_ns) +
+                    static_cast<double>(meter.answers) * static_cast<double>(phone->turnaround) +
+                    static_cast<double>(meter.slept_ns) + static_cast<double>(op.phone_work_ns(*phone));
+        }
         ratio = bound / took;
         took_ms = took / 1e6;
         bound_ms = bound / 1e6;
@@ -129,7 +192,10 @@ void wire_efficiency(benchmark::State &state, uint32_t baud, const Operation &op
     std::snprintf(note, sizeof note, "%.1f ms virtual, bound %.1f ms, %d answers; time-outs waited out: %s%s%s",
                   took_ms, bound_ms, answers, time_outs.empty() ? "none" : (time_outs + " ms").c_str(),
                   op.prescribed_note.empty() ? "" : "; ", op.prescribed_note.c_str());
-    report_row(state, ratio, "", ">= 0.99", ratio >= 0.99, note);
+    if (op.protocol)
+        report_row(state, ratio, "", ">= 0.99 of the protocol's bound", ratio >= 0.99, note);
+    else
+        report_figure(state, ratio, "", std::string("bound taken from the run's own bytes and waits; ") + note);
 }
 
 constexpr uint32_t ram = 0x400000;
@@ -144,12 +210,12 @@ std::vector<uint8_t> counting(size_t n) {
 const Operation peek_64k{.run = [](QvxHandle h) {
     static std::vector<uint8_t> buffer(kib64);
     return WPeekMemory(h, ram, ram + kib64, buffer.data()) != 0;
-}};
+}, .protocol = [] { return peek_traffic(kib64); }};
 
 const Operation poke_64k{.run = [](QvxHandle h) {
     static const std::vector<uint8_t> data = counting(kib64);
     return WPokeMemory(h, ram, ram + kib64, data.data()) != 0;
-}};
+}, .protocol = [] { return poke_traffic(kib64); }};
 
 const Operation eelite_2k{.run = [](QvxHandle h) {
     static const std::vector<uint8_t> data = counting(2048);
@@ -158,6 +224,11 @@ const Operation eelite_2k{.run = [](QvxHandle h) {
     uint8_t version = 0;
     return WWriteEeliteBlock(h, 300, 2048, 1, data.data()) &&
            WReadEeliteBlock(h, 300, &size, &version, buffer.data()) && size == 2048;
+}, .protocol = [] {
+    Traffic t;
+    block_write_traffic(t, 2048);
+    block_read_traffic(t, 2048);
+    return t;
 }};
 
 int64_t dsp_load(sim::Phone &p) { return p.state<sim::DspModel>().load_time; }
@@ -179,6 +250,10 @@ const Operation import_200{.run = [](QvxHandle h) {
     const bool ok = WComWriteFromFileToEelite(h, f, nullptr) == 1;
     std::fclose(f);
     return ok;
+}, .protocol = [] {
+    Traffic t;
+    for (int block = 0; block < 200; ++block) block_write_traffic(t, 64);
+    return t;
 }};
 
 const Operation boot_route{
