@@ -4,6 +4,9 @@
  * cdecl convention under its plain name. Functions return 1 for success and 0 for
  * failure unless their comment says otherwise; the reason of a failure is in the
  * last-error word (WComGetLastError). Port handles are the 32-bit values WComOpen returns.
+ * Besides the pairs each function's comment lists, any call that cannot finish for want of
+ * memory stores (QVX_Library, 59), for another internal fault (QVX_Library, 60), and
+ * returns its failure value.
  *
  * The library is used from one thread at a time: its state is process-wide. */
 #ifndef QVX_H
