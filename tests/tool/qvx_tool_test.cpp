@@ -50,6 +50,11 @@ void expect_subset(const json &expected, const json &actual) {
     }
 }
 
+std::string file_contents(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 TEST_P(ToolCommand, PrintsTheFactsAndSucceeds) {
     std::vector<std::string> arguments = {"--sim", "--json"};
     arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
@@ -65,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{{"ping"}, {{"command", "ping"}, {"answered", true}}},
         CommandCase{{"info"}, {{"dsp_firmware_version", 0x0412}, {"baud", 115200},
-                               {"eefull", {{"highest_block", 5200}, {"space", {262144, 299, 261845}}}},
+                               {"answered", true},
+                               {"eefull", {{"highest_block", 5200}, {"space", {{"capacity", 262144}, {"used", 299}, {"free", 261845}}}}},
                                {"imei", "351234567890124"}, {"imsi", "262011234567890"},
                                {"sim_id", "89490200001234567890"}, {"network_state", 1}, {"pin_state", 0},
                                {"customer_imei", "490154203237518"}, {"hardware_id", 0x24}, {"gold_version", 9},
@@ -82,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"blocks", "get", "EEFULL", "5011"},
                     {{"block", {{"id", 5011}, {"size", 8}, {"version", 1}}}, {"data", "4a47000071120000"}}},
         CommandCase{{"peek", "0x100000", "14"}, {{"address", 0x100000}, {"data", "51565853572030342e37322e3030"}}},
-        CommandCase{{"ees", "ls"}, {{"blocks", json::parse(R"([{"block":1,"length":17},{"block":7,"length":19}])")}}},
-        CommandCase{{"ees", "get", "7"}, {{"length", 19}, {"data", "43414c20323032342d30332d30372050415353"}}},
+        CommandCase{{"ees", "ls"}, {{"blocks", json::parse(R"([{"id":1,"size":17},{"id":7,"size":19}])")}}},
+        CommandCase{{"ees", "get", "7"}, {{"block", {{"id", 7}, {"size", 19}}}, {"data", "43414c20323032342d30332d30372050415353"}}},
         CommandCase{{"at", "AT+CGSN"}, {{"channel", "tunnelled"}, {"lines", {"351234567890124"}}, {"result", "OK"}}},
         CommandCase{{"connect"}, {{"route", "none"}, {"service_mode", true}}},
         CommandCase{{"--sim-profile", "off", "connect"}, {{"route", "boot"}, {"service_mode", true}}},
@@ -154,6 +160,51 @@ TEST_F(Tool, SessionRunsFromPowerOffToAVerifiedRestore) {
     EXPECT_NE(text.out.find(" ms on the wire at 115200 baud\n"), std::string::npos) << text.out;
 }
 
+// A backup of the factory phone put back into a blank one: every block of both stores and
+// both EES records written, each read back; onto a phone that has them, no EES write at all.
+TEST_F(Tool, BackupThenRestoreRoundTripsBothStoresAndTheEesArea) {
+    const std::string dir = scratch_file("backup");
+    const ToolRun backup = run_qvx({"--sim", "--json", "backup", dir});
+    ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
+    const json manifest = backup.json()["manifest"];
+    EXPECT_EQ(manifest["stores"]["eelite"]["blocks"], 17);
+    EXPECT_EQ(manifest["stores"]["eefull"]["blocks"], 8);
+    EXPECT_EQ(manifest["ees"]["blocks"], 2);
+    EXPECT_EQ(manifest["port"], "COM1");
+    EXPECT_EQ(json::parse(file_contents(dir + "/manifest.json")), manifest);
+
+    const ToolRun onto_blank = run_qvx({"--sim", "--sim-profile", "blank", "--json", "restore", dir});
+    ASSERT_EQ(onto_blank.status, 0) << onto_blank.out << onto_blank.err;
+    const json o = onto_blank.json();
+    EXPECT_EQ(o["stores"], json::parse(R"({"eelite":{"blocks":17,"verified":true},"eefull":{"blocks":8,"verified":true}})"));
+    EXPECT_EQ(o["ees"], json::parse(R"({"written":[1,7],"unchanged":[],"verified":true})"));
+
+    const ToolRun onto_same = run_qvx({"--sim", "--json", "restore", dir});
+    ASSERT_EQ(onto_same.status, 0) << onto_same.out << onto_same.err;
+    EXPECT_EQ(onto_same.json()["ees"], json::parse(R"({"written":[],"unchanged":[1,7],"verified":true})"));
+}
+
+// A backup cut short leaves no manifest and no partial file; one that names its phone is
+// restored only when forced.
+TEST_F(Tool, BackupIsCompleteOrAbsentAndRestoreRefusesAnotherPhonesBackup) {
+    const std::string dir = scratch_file("backup");
+    const ToolRun cut = run_qvx({"--sim", "--sim-profile", "dropout", "backup", dir});
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"eelite.txt"}) << left.size() << " files left";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/manifest.json"));
+
+    ASSERT_EQ(run_qvx({"--sim", "backup", dir}).status, 0);
+    json manifest = json::parse(file_contents(dir + "/manifest.json"));
+    manifest["identity"] = {{"imei", "351234567890124"}};
+    std::ofstream(dir + "/manifest.json") << manifest.dump();
+    const ToolRun refused = run_qvx({"--sim", "--json", "restore", dir});
+    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_EQ(refused.json()["failure"]["step"], "checking the backup's phone");
+    EXPECT_EQ(run_qvx({"--sim", "restore", "--force", dir}).status, 0);
+}
+
 // What an import wrote, and which blocks of the file it did not, when the phone goes away
 // in the middle: forty requests are about ten blocks of the file's twenty.
 TEST_F(Tool, ImportNamesTheBlocksNotWrittenWhenThePhoneStopsAnswering) {
@@ -205,11 +256,6 @@ const ScratchInput scratch_inputs[] = {
     {"@old", "an earlier backup\n"},
     {"@folder", ""},
 };
-
-std::string file_contents(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 TEST_P(ToolFailure, ExitsNonZeroWithTheReason) {
     const auto &c = GetParam();

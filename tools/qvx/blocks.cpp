@@ -100,16 +100,11 @@ class CapturedLines {
     std::FILE *stream_;
 };
 
-// The file as the library's own reader sees it: its blocks, and its notices in file order
-// (the reader's messages, then a line for each block whose data falls short of its size).
-struct ReadFile {
-    bool parsed = false;
-    qvx::stores::block_files::BlockFile content;
-    std::vector<std::string> notices;
-};
-ReadFile read_with_library_reader(const std::string &path) {
+} // namespace
+
+BlockFileRead read_block_file_with_library(const std::string &path) {
     require_regular_file(path, "the block file");
-    ReadFile result;
+    BlockFileRead result;
     std::FILE *in = std::fopen(path.c_str(), "r");
     if (!in) tool_failure("opening the block file " + path, "cannot open the file");
     CapturedLines messages;
@@ -123,6 +118,8 @@ ReadFile read_with_library_reader(const std::string &path) {
                                      " data bytes: the rest would be written as ff");
     return result;
 }
+
+namespace {
 
 json block_json(const BlockInfo &b) { return {{"id", b.id}, {"size", b.size}, {"version", b.version}}; }
 
@@ -206,7 +203,7 @@ std::vector<uint16_t> export_blocks(Context &c, Store store, const std::string &
 ImportResult import_blocks(Context &c, Store store, const std::string &file) {
     const auto &s = calls(store);
     ImportResult result;
-    const ReadFile read = read_with_library_reader(file);
+    const BlockFileRead read = read_block_file_with_library(file);
     result.notices = read.notices;
     for (const auto &b : read.content.blocks) result.in_file.push_back(b.id);
     if (!read.parsed) {
@@ -252,9 +249,9 @@ std::string block_text(uint16_t id, uint8_t version, const std::vector<uint8_t> 
 
 void cmd_blocks_export(Context &c, Store store, const std::string &file) {
     const auto written = export_blocks(c, store, file);
-    c.report.fact("store", store_name(store), "store");
-    c.report.fact("file", file, "file");
-    c.report.fact("blocks_written", written.size(), "blocks written");
+    c.report.object()["store"] = store_name(store);
+    c.report.object()["file"] = file;
+    c.report.fact("blocks_written", written.size(), "blocks written", std::to_string(written.size()) + " to " + file);
     c.report.object()["ids"] = written;
 }
 
@@ -360,7 +357,7 @@ void cmd_blocks_rm(Context &c, Store store, const std::string &id_text) {
     const auto id = static_cast<uint16_t>(number_argument("block id", id_text, 0xFFFF));
     if (!calls(store).remove(c.handle(), id))
         store_failure(std::string("deleting ") + store_name(store) + " block " + std::to_string(id));
-    c.report.object()["id"] = id;
+    c.report.object()["block"] = {{"id", id}};
     c.report.say(std::string("deleted ") + store_name(store) + " block " + std::to_string(id));
 }
 

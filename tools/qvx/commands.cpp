@@ -62,7 +62,7 @@ std::vector<uint8_t> bytes_argument(const std::string &hex, const std::string &i
 
 void cmd_ping(Context &c) {
     if (!WPingMobile(c.handle())) library_failure("pinging the phone");
-    c.report.fact("answered", true, "phone", "answers");
+    c.report.fact("answered", true, "phone", "answers QVX");
 }
 
 void cmd_info(Context &c) {
@@ -74,10 +74,11 @@ void cmd_info(Context &c) {
     c.report.fact("library_built", built, "built");
     c.report.fact("port", port_name(c.port().choice().index), "port",
                   port_name(c.port().choice().index) + " (" + c.port().choice().where + ")");
+    c.report.object()["device"] = c.port().choice().where;
     uint32_t baud = 0;
     if (WGetComConfiguration(c.handle(), &baud)) c.report.fact("baud", baud, "line speed");
     if (!WPingMobile(c.handle())) library_failure("pinging the phone");
-    c.report.fact("answers_ping", true, "phone", "answers QVX");
+    c.report.fact("answered", true, "phone", "answers QVX");
     int32_t in_service = 0;
     if (WTestServiceMode(c.handle(), &in_service))
         c.report.fact("service_mode", in_service != 0, "service mode", in_service ? "yes" : "no");
@@ -107,12 +108,13 @@ void cmd_info(Context &c) {
         }
         if (store == Store::eelite ? WGiveSpaceInfoEelite(c.handle(), &a, &b, &d)
                                    : WGiveSpaceInfoEefull(c.handle(), &a, &b, &d)) {
-            facts["space"] = {a, b, d};
-            line += (line.empty() ? "" : ", ") + std::string("space ") + std::to_string(a) + " " +
-                    std::to_string(b) + " " + std::to_string(d);
+            // The phone gives its data area's capacity, the bytes used and the bytes free.
+            facts["space"] = {{"capacity", a}, {"used", b}, {"free", d}};
+            line += (line.empty() ? "" : ", ") + std::string("capacity ") + std::to_string(a) + " bytes, used " +
+                    std::to_string(b) + ", free " + std::to_string(d);
         }
         c.report.object()[name] = facts;
-        c.report.say(name + ": " + (line.empty() ? "no answer" : line));
+        c.report.fact(name, facts, name, line.empty() ? "no answer" : line);
     }
 }
 
@@ -197,12 +199,12 @@ void cmd_ees_ls(Context &c) {
     ees_open(c);
     json list = json::array();
     std::vector<uint8_t> buffer(8192);
-    c.report.data("block  length");
+    c.report.data("   id    size");
     for (uint16_t n = 0; n < 100; ++n) {
         if (WEesDoesBlockExist(n) != 1) continue;
         uint16_t length = 0;
         if (!WEesReadBlock(c.handle(), n, &length, buffer.data())) ees_failure("reading EES block " + std::to_string(n));
-        list.push_back({{"block", n}, {"length", length}});
+        list.push_back({{"id", n}, {"size", length}});
         char line[32];
         std::snprintf(line, sizeof line, "%5u  %6u", n, length);
         c.report.data(line);
@@ -218,8 +220,7 @@ void cmd_ees_get(Context &c, const std::string &block_text_arg, const std::strin
     uint16_t length = 0;
     if (!WEesReadBlock(c.handle(), n, &length, buffer.data())) ees_failure("reading EES block " + std::to_string(n));
     buffer.resize(std::min<size_t>(length, buffer.size()));
-    c.report.object()["block"] = n;
-    c.report.object()["length"] = length;
+    c.report.object()["block"] = {{"id", n}, {"size", length}};
     if (!out_file.empty()) {
         if (!write_file(out_file, buffer)) tool_failure("writing " + out_file, "cannot write the file");
         c.report.fact("file", out_file, "written to");
@@ -236,8 +237,7 @@ void cmd_ees_put(Context &c, const std::string &block_text_arg, const std::strin
     ees_open(c);
     if (!WEesWriteBlock(c.handle(), n, static_cast<uint16_t>(bytes.size()), bytes.data()))
         ees_failure("writing EES block " + std::to_string(n));
-    c.report.object()["block"] = n;
-    c.report.object()["length"] = bytes.size();
+    c.report.object()["block"] = {{"id", n}, {"size", bytes.size()}};
     c.report.say("wrote EES block " + std::to_string(n) + ", " + std::to_string(bytes.size()) + " bytes");
     ees_space(c);
 }
@@ -246,7 +246,7 @@ void cmd_ees_rm(Context &c, const std::string &block_text_arg) {
     const uint16_t n = ees_block_argument(block_text_arg);
     ees_open(c);
     if (!WEesDeleteBlock(c.handle(), n)) ees_failure("deleting EES block " + std::to_string(n));
-    c.report.object()["block"] = n;
+    c.report.object()["block"] = {{"id", n}};
     c.report.say("deleted EES block " + std::to_string(n));
 }
 

@@ -3,6 +3,7 @@
 
 #include "port.h"
 #include "report.h"
+#include "stores/block_files/reader.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,8 @@ void cmd_blocks_put(Context &c, Store store, const std::string &id, const std::s
                     const std::string &version);
 void cmd_blocks_rm(Context &c, Store store, const std::string &id);
 void cmd_connect(Context &c, bool boot, bool at);
+void cmd_backup(Context &c, const std::string &dir);
+void cmd_restore(Context &c, const std::string &dir, bool force);
 void cmd_session(Context &c, const std::string &backup_dir);
 void cmd_ees_init(Context &c);
 void cmd_ees_ls(Context &c);
@@ -117,6 +120,14 @@ struct ImportResult {
 };
 // The exit status of a command that did its work over a file with notices.
 constexpr int notices_exit_status = 3;
+// A block text file as the library's own reader takes it: its blocks, whether it parses, and
+// what the reader said of it (with a line for each block whose data falls short of its size).
+struct BlockFileRead {
+    bool parsed = false;
+    qvx::stores::block_files::BlockFile content;
+    std::vector<std::string> notices;
+};
+BlockFileRead read_block_file_with_library(const std::string &path);
 // Writes a block text file's blocks into the store (the library's restore).
 ImportResult import_blocks(Context &c, Store store, const std::string &file);
 

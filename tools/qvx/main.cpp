@@ -169,6 +169,17 @@ int main(int argc, char **argv) {
                          [&](Context &c) { cmd_session(c, backup_dir); });
     session->add_option("--backup-dir", backup_dir, "where the block store backups go (default: a temporary directory)");
 
+    std::string folder;
+    bool force = false;
+    auto *backup = leaf(&app, "backup", "backup",
+                        "back up both block stores and the EES area into a folder, with a manifest",
+                        [&](Context &c) { cmd_backup(c, folder); });
+    backup->add_option("DIR", folder, "the folder (made if missing)")->required();
+    auto *restore = leaf(&app, "restore", "restore", "put a backup folder back into the phone, verified by reading back",
+                         [&](Context &c) { cmd_restore(c, folder, force); });
+    restore->add_option("DIR", folder, "a folder qvx backup wrote")->required();
+    restore->add_flag("--force", force, "restore a backup of another phone");
+
     bool boot = false, at_route = false;
     auto *connect = leaf(&app, "connect", "connect", "bring the phone into service mode and report the mode",
                          [&](Context &c) { cmd_connect(c, boot, at_route); });

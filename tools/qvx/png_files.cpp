@@ -1,11 +1,19 @@
 #include "png_files.h"
 
+// The Windows cross build has no libpng: its PNG functions fail with that cause.
+#if __has_include(<png.h>)
+#define QVX_TOOL_PNG 1
 #include <png.h>
+#else
+#define QVX_TOOL_PNG 0
+#endif
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace qvx_tool::png {
+#if QVX_TOOL_PNG
 namespace {
 
 uint32_t format_of(Pixels pixels) { return pixels == Pixels::gray8 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB; }
@@ -44,6 +52,15 @@ std::optional<Image> decode(const std::vector<uint8_t> &file, Pixels pixels) {
     }
     return image;
 }
+
+#else
+std::optional<std::vector<uint8_t>> encode(const Image &) {
+    throw std::runtime_error("PNG files need libpng, which this build of qvx was made without");
+}
+std::optional<Image> decode(const std::vector<uint8_t> &, Pixels) {
+    throw std::runtime_error("PNG files need libpng, which this build of qvx was made without");
+}
+#endif
 
 Image from_bitmap(uint32_t width, uint32_t height, size_t stride, const uint8_t *bits) {
     Image image{width, height, Pixels::gray8, std::vector<uint8_t>(size_t{width} * height)};

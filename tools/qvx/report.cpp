@@ -45,7 +45,8 @@ Report::Report(std::string command, bool json_output, bool quiet)
 
 void Report::fact(const std::string &key, json value, const std::string &label, const std::string &text) {
     object_[key] = std::move(value);
-    say(label + ": " + text);
+    // A fact is what a command exists for: --quiet keeps it and drops only the narration.
+    if (!json_) std::cout << label << ": " << text << '\n' << std::flush;
 }
 
 void Report::fact(const std::string &key, json value, const std::string &label) {

@@ -32,10 +32,10 @@ class Report {
   public:
     Report(std::string command, bool json_output, bool quiet);
 
-    // A fact: a key in the JSON object; in text "label: text" unless quiet.
+    // A fact: a key in the JSON object; in text "label: text", also under --quiet.
     void fact(const std::string &key, json value, const std::string &label, const std::string &text);
     void fact(const std::string &key, json value, const std::string &label);
-    // A line for a person only (suppressed by --quiet and --json).
+    // Narration for a person only (suppressed by --quiet and --json).
     void say(const std::string &line);
     // Output the command exists for (a hex dump, a listing): shown even with --quiet.
     void data(const std::string &line);

@@ -4,6 +4,7 @@
 #include "system.h"
 #include "text.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace qvx_tool {

@@ -51,7 +51,10 @@ void on_signal(int signal_number) {
 } // namespace
 
 std::string temporary_directory() {
+#if !defined(_WIN32)
+    // (On Windows the system's own: TMP or TEMP.)
     if (const char *dir = std::getenv("TMPDIR"); dir && *dir) return dir;
+#endif
     std::error_code error;
     const auto dir = std::filesystem::temp_directory_path(error);
     return error ? std::string(".") : dir.string();
