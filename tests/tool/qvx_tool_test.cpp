@@ -149,8 +149,8 @@ TEST_F(Tool, SessionRunsFromPowerOffToAVerifiedRestore) {
                        {"imei", "351234567890124"}, {"gold_version", 9}, {"build", "Date: 24.11.06 Time: 17:42:10"},
                        {"exit_code", {{"text", "FINAL PASS"}, {"code", 0}}}},
                   o);
-    EXPECT_EQ(o["backups"]["eelite"]["blocks"], 17);
-    EXPECT_EQ(o["backups"]["eefull"]["blocks"], 8);
+    EXPECT_EQ(o["stores"]["eelite"]["blocks"], 17);
+    EXPECT_EQ(o["stores"]["eefull"]["blocks"], 8);
     // The boot ROM's start-up alone is 200 ms of the port's virtual clock.
     EXPECT_GT(o["wire_ms"].get<int64_t>(), 200);
 

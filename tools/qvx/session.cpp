@@ -107,7 +107,7 @@ void cmd_session(Context &c, const std::string &backup_dir) {
 
     // 2. Back up both stores.
     const std::string dir = session_directory(backup_dir);
-    r.fact("backup_dir", dir, "backups in");
+    r.fact("dir", dir, "backups in");
     json backups = json::object();
     std::vector<uint16_t> eelite_ids;
     for (Store store : {Store::eelite, Store::eefull}) {
@@ -118,7 +118,7 @@ void cmd_session(Context &c, const std::string &backup_dir) {
         r.say(std::string("backed up ") + store_name(store) + ": " + std::to_string(ids.size()) + " blocks to " + file);
         ++steps;
     }
-    r.object()["backups"] = backups;
+    r.object()["stores"] = backups;
     if (eelite_ids.empty()) tool_failure("choosing a block to change", "the EELITE store holds no block");
 
     // 3. Change a block: its bytes inverted, read back to be sure the phone took them.
