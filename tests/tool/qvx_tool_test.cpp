@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -203,6 +204,65 @@ TEST_F(Tool, BackupIsCompleteOrAbsentAndRestoreRefusesAnotherPhonesBackup) {
     EXPECT_EQ(refused.status, 2) << refused.out;
     EXPECT_EQ(refused.json()["failure"]["step"], "checking the backup's phone");
     EXPECT_EQ(run_qvx({"--sim", "restore", "--force", dir}).status, 0);
+}
+
+// The stored port, speed and mappings through config, read back by the library when a
+// command opens the stored port; a settings value given with --port leaves the user's own
+// mappings as they are and takes the first free port name.
+TEST_F(Tool, ConfigStoresThePortAndMappingsThatLaterCommandsUse) {
+    const std::string settings = "QVX_SETTINGS=" + scratch_file("settings.reg", "[QVX_Library\\Ports]\n\"COM1\"=\"/nonexistent/ttyQVX\"\n");
+    const ToolRun set = run_qvx({"--json", "config", "--store-port", "COM2", "--store-baud", "115200", "--map", "COM2=sim:fast"},
+                                settings);
+    ASSERT_EQ(set.status, 0) << set.out << set.err;
+    EXPECT_EQ(set.json()["stored"], json::parse(R"({"port":"COM2","baud":115200,"card":null})"));
+    EXPECT_EQ(set.json()["mappings"], json::parse(R"({"COM1":"/nonexistent/ttyQVX","COM2":"sim:fast"})"));
+
+    const ToolRun stored = run_qvx({"--json", "info"}, settings);
+    ASSERT_EQ(stored.status, 0) << stored.out << stored.err;
+    EXPECT_EQ(stored.json()["port"], "COM2");
+    EXPECT_EQ(stored.json()["baud"], 115200);
+
+    const ToolRun by_value = run_qvx({"--json", "--port", "sim:fast:running", "connect"}, settings);
+    ASSERT_EQ(by_value.status, 0) << by_value.out << by_value.err;
+    EXPECT_EQ(by_value.json()["route"], "at");
+    EXPECT_EQ(run_qvx({"--json", "--port", "sim:fast", "info"}, settings).json()["port"], "COM3");
+}
+
+// A settings file with a line that does not parse: config names the line, and refuses to
+// rewrite the file, which stays as it was.
+TEST_F(Tool, ConfigNamesTheFirstLineOfTheSettingsFileThatDoesNotParse) {
+    const std::string text = "[QVX_Library]\n\"ComPort\"=hex:01\n\"Baudrate\"=dword:12\n[QVX_Library\\Ports]\n\"COM4\"=\"sim:fast\"\n";
+    const std::string file = scratch_file("settings.reg", text);
+    const ToolRun shown = run_qvx({"--json", "config"}, "QVX_SETTINGS=" + file);
+    ASSERT_EQ(shown.status, 0) << shown.out << shown.err;
+    EXPECT_EQ(shown.json()["bad_line"], 3);
+    EXPECT_EQ(shown.json()["mappings"], json::parse(R"({"COM4":"sim:fast"})"));
+    const ToolRun text_form = run_qvx({"config"}, "QVX_SETTINGS=" + file);
+    EXPECT_NE(text_form.err.find("line 3 of " + file + " does not parse"), std::string::npos) << text_form.err;
+
+    const ToolRun refused = run_qvx({"--json", "config", "--store-port", "COM4"}, "QVX_SETTINGS=" + file);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.json()["failure"]["error"], "line 3 of " + file + " does not parse, so the file is left as it is");
+    EXPECT_EQ(file_contents(file), text);
+}
+
+// On a terminal the bar's rate is measured on the port's clock: on the simulated phone's
+// virtual time a peek cannot beat the 11.52 kB/s of a 115200-baud line, whatever the host does.
+TEST_F(Tool, ProgressRateComesFromTheWireTimeOfASimulatedPort) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+    const std::string out = scratch_file("terminal.txt");
+    const std::string command = "env QVX_SETTINGS=" + scratch_file("absent.reg") + " script -qec '" +
+                                std::string(QVX_BINARY_DIR) + "/tools/qvx/qvx --sim peek 0x100000 20000 -o " +
+                                scratch_file("peek.bin") + "' /dev/null >" + out + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string text = file_contents(out);
+    const size_t unit = text.rfind(" kB/s");
+    ASSERT_NE(unit, std::string::npos) << text;
+    const size_t start = text.rfind(' ', unit - 1) + 1;
+    const double rate = std::stod(text.substr(start, unit - start));
+    EXPECT_GT(rate, 1.0) << text;
+    EXPECT_LE(rate, 11.52) << text;
+    EXPECT_NE(text.find("20000/20000 B"), std::string::npos) << text;
 }
 
 // What an import wrote, and which blocks of the file it did not, when the phone goes away

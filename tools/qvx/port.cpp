@@ -54,9 +54,10 @@ std::shared_ptr<TemporaryFile> settings_with_mapping(const SettingsStore &store,
                                                      const std::string &value) {
     const std::string step = "preparing the port " + value;
     std::string copied;
-    int32_t stored_index = 0;
-    uint32_t stored_baud = 0, card = 0;
-    const bool stored = !store.is_file && WComReadRegistryEx(&stored_index, &stored_baud, &card);
+    int32_t stored_index = 0, ignored = 0;
+    uint32_t stored_baud = 0, card = 0, ignored_baud = 0;
+    const bool stored = !store.is_file && WComReadRegistry(&stored_index, &stored_baud);
+    const bool has_card = stored && WComReadRegistryEx(&ignored, &ignored_baud, &card);
     if (store.is_file) {
         if (store.unreadable) tool_failure(step, "the settings file " + store.path + " cannot be read");
         if (const auto text = file_text(store.path)) {
@@ -80,7 +81,8 @@ std::shared_ptr<TemporaryFile> settings_with_mapping(const SettingsStore &store,
         tool_failure(step, "cannot write the mapping into " + file->path());
     system::set_environment("QVX_SETTINGS", file->path());
     // From the registry, the stored values come over through the library's own writer.
-    if (stored) WComWriteRegistryEx(stored_index, stored_baud, card);
+    if (has_card) WComWriteRegistryEx(stored_index, stored_baud, card);
+    else if (stored) WComWriteRegistry(stored_index, stored_baud);
     return file;
 }
 

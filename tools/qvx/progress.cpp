@@ -46,7 +46,8 @@ std::string Progress::rate_text(double per_second, const std::string &unit) {
 Progress::Progress(std::string label, uint64_t total, std::string unit, Clock clock)
     : label_(std::move(label)), unit_(std::move(unit)), total_(total), clock_(std::move(clock)),
       start_(std::chrono::steady_clock::now()) {
-    if (clock_ && bars_enabled) clock_start_ = clock_();
+    // A trace with no line yet has just started: its clock stands at 0.
+    if (clock_ && bars_enabled) clock_start_ = clock_().value_or(0);
 }
 
 Progress::~Progress() { finish(); }

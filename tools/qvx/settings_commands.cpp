@@ -13,14 +13,19 @@ namespace {
 namespace settings_file = qvx::platform::settings_file;
 
 struct Stored {
-    bool present = false;
+    bool present = false, has_card = false;
     int32_t index = 0;
     uint32_t baud = 0, card = 0;
 };
 
+// ComPort and Baudrate, and the serial card's type where one is stored (WComReadRegistryEx
+// answers only when all three are there).
 Stored stored_values() {
     Stored s;
-    s.present = WComReadRegistryEx(&s.index, &s.baud, &s.card) != 0;
+    s.present = WComReadRegistry(&s.index, &s.baud) != 0;
+    int32_t index = 0;
+    uint32_t baud = 0;
+    s.has_card = s.present && WComReadRegistryEx(&index, &baud, &s.card) != 0;
     return s;
 }
 
@@ -98,7 +103,7 @@ void cmd_config(Context &c, const ConfigArguments &arguments) {
                                   ? static_cast<uint32_t>(number_argument("baud rate", arguments.baud, 4000000))
                                   : stored.present ? stored.baud : 115200;
         // The serial card's type stays what it was.
-        const bool ok = stored.present ? WComWriteRegistryEx(index, baud, stored.card) : WComWriteRegistry(index, baud);
+        const bool ok = stored.has_card ? WComWriteRegistryEx(index, baud, stored.card) : WComWriteRegistry(index, baud);
         if (!ok) {
             if (store.first_bad_line)
                 tool_failure("storing the port", "line " + std::to_string(*store.first_bad_line) + " of " + store.path +
@@ -126,9 +131,12 @@ void cmd_config(Context &c, const ConfigArguments &arguments) {
     stored = stored_values();
     report_store(c, store);
     if (stored.present) {
-        c.report.object()["stored"] = {{"port", port_name(stored.index)}, {"baud", stored.baud}, {"card", stored.card}};
-        c.report.say("stored: " + port_name(stored.index) + " at " + std::to_string(stored.baud) + " baud, card " +
-                     std::to_string(stored.card));
+        c.report.object()["stored"] = {{"port", port_name(stored.index)},
+                                       {"baud", stored.baud},
+                                       {"card", stored.has_card ? json(stored.card) : json(nullptr)}};
+        c.report.fact("stored", c.report.object()["stored"], "stored",
+                      port_name(stored.index) + " at " + std::to_string(stored.baud) + " baud" +
+                          (stored.has_card ? ", serial card " + std::to_string(stored.card) : ""));
     } else {
         c.report.object()["stored"] = nullptr;
         c.report.say("no port stored (ComPort, Baudrate)");
