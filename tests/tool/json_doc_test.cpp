@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace qvx::testing {
@@ -68,7 +69,47 @@ void expect_same_shape(const json &documented, const json &actual, const std::st
     }
 }
 
-class JsonDocument : public ToolTest {};
+// The tool's leaf commands, as its --help pages list them ("blocks export", "ping" ...).
+std::vector<std::string> subcommands_in(const std::string &help) {
+    std::vector<std::string> names;
+    std::istringstream in(help);
+    std::string line;
+    bool listing = false;
+    while (std::getline(in, line)) {
+        if (line == "Subcommands:") listing = true;
+        else if (line.empty()) listing = false;
+        else if (listing && line.rfind("  ", 0) == 0) names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    return names;
+}
+
+class JsonDocument : public ToolTest {
+  protected:
+    void collect_leaves(const std::vector<std::string> &path, std::set<std::string> &leaves) const {
+        std::vector<std::string> arguments = path;
+        arguments.push_back("--help");
+        const auto names = subcommands_in(run_qvx(arguments).out);
+        if (names.empty() && !path.empty()) {
+            std::string name;
+            for (const auto &p : path) name += (name.empty() ? "" : " ") + p;
+            leaves.insert(name);
+        }
+        for (const auto &n : names) {
+            auto next = path;
+            next.push_back(n);
+            collect_leaves(next, leaves);
+        }
+    }
+};
+
+TEST_F(JsonDocument, HasAnExampleOfEveryCommand) {
+    std::set<std::string> documented, leaves;
+    for (const auto &example : examples_in(std::string(QVX_TEST_DATA_DIR) + "/../../docs/json.md"))
+        if (example.object["command"].is_string()) documented.insert(example.object["command"].get<std::string>());
+    collect_leaves({}, leaves);
+    ASSERT_GT(leaves.size(), 1u);
+    for (const auto &leaf : leaves) EXPECT_TRUE(documented.count(leaf)) << "no example of qvx " << leaf;
+}
 
 TEST_F(JsonDocument, EveryExampleHasTheKeysOfTheOutput) {
     const auto examples = examples_in(std::string(QVX_TEST_DATA_DIR) + "/../../docs/json.md");

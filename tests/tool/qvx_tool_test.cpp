@@ -185,7 +185,7 @@ TEST_F(Tool, BackupThenRestoreRoundTripsBothStoresAndTheEesArea) {
     EXPECT_EQ(onto_same.json()["ees"], json::parse(R"({"written":[],"unchanged":[1,7],"verified":true})"));
 }
 
-// A backup cut short leaves no manifest and no partial file; one that names its phone is
+// A backup cut short leaves no manifest and no partial file; a backup of another phone is
 // restored only when forced.
 TEST_F(Tool, BackupIsCompleteOrAbsentAndRestoreRefusesAnotherPhonesBackup) {
     const std::string dir = scratch_file("backup");
@@ -198,7 +198,8 @@ TEST_F(Tool, BackupIsCompleteOrAbsentAndRestoreRefusesAnotherPhonesBackup) {
 
     ASSERT_EQ(run_qvx({"--sim", "backup", dir}).status, 0);
     json manifest = json::parse(file_contents(dir + "/manifest.json"));
-    manifest["identity"] = {{"imei", "351234567890124"}};
+    EXPECT_EQ(manifest["identity"]["imei"], "351234567890124");
+    manifest["identity"]["imei"] = "490154203237518";
     std::ofstream(dir + "/manifest.json") << manifest.dump();
     const ToolRun refused = run_qvx({"--sim", "--json", "restore", dir});
     EXPECT_EQ(refused.status, 2) << refused.out;

@@ -6,6 +6,7 @@
 #include "text.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -51,6 +52,18 @@ std::vector<uint8_t> ees_read(Context &c, uint16_t block) {
     return bytes;
 }
 
+// What makes calibration belong to one phone: its IMEI and its flash's serial number, each
+// null when the phone does not give it; null as a whole when it gives neither.
+json phone_identity(Context &c) {
+    json identity = json::object();
+    char imei[QVX_IMEI_SIZE] = {};
+    identity["imei"] = WReadIMEI(c.handle(), imei) ? json(std::string(imei, strnlen(imei, sizeof imei))) : json(nullptr);
+    uint32_t serial = 0;
+    uint8_t serial_bytes[QVX_FLASH_SERIAL_SIZE];
+    identity["flash_serial"] = WGetFlashSerialNumber(c.handle(), &serial, serial_bytes) ? json(serial) : json(nullptr);
+    return identity["imei"].is_null() && identity["flash_serial"].is_null() ? json(nullptr) : identity;
+}
+
 json read_manifest(const std::string &dir) {
     const std::string path = file_in(dir, manifest_name);
     require_regular_file(path, "the backup's manifest");
@@ -77,7 +90,7 @@ void cmd_backup(Context &c, const std::string &dir) {
                      {"device", c.port().choice().where},
                      {"library_version", WLibraryVersion(text)},
                      {"tool_version", tool_version_text()},
-                     {"identity", nullptr}};
+                     {"identity", phone_identity(c)}};
     json stores = json::object();
     for (Store store : {Store::eelite, Store::eefull}) {
         const std::string name = store_name(store);
@@ -113,12 +126,29 @@ void cmd_backup(Context &c, const std::string &dir) {
 
 void cmd_restore(Context &c, const std::string &dir, bool force) {
     const json manifest = read_manifest(dir);
-    // A manifest that names the phone it came from restores only onto that phone: calibration
-    // belongs to one phone. The tool cannot read a phone's identity yet, so it refuses such a
-    // backup unless told to go ahead.
-    if (!manifest.value("identity", json(nullptr)).is_null() && !force)
-        tool_failure("checking the backup's phone",
-                     "the backup names the phone it came from, which this qvx cannot compare; use --force", 2);
+    // Calibration belongs to one phone: a backup that names its phone goes back into that
+    // phone only, unless forced. What either side does not give is not compared.
+    const json backed_up = manifest.value("identity", json(nullptr));
+    if (backed_up.is_object() && !force) {
+        const json here = phone_identity(c);
+        bool compared = false;
+        for (const char *key : {"imei", "flash_serial"}) {
+            if (!backed_up.contains(key) || backed_up[key].is_null() || !here.is_object() || here[key].is_null())
+                continue;
+            compared = true;
+            if (backed_up[key] != here[key])
+                throw Failure("checking the backup's phone",
+                              {{"step", "checking the backup's phone"},
+                               {"error", std::string("the backup is of another phone: its ") + key + " is " +
+                                             backed_up[key].dump() + ", this phone's " + here[key].dump()},
+                               {"hint", "restore it with --force only if this is meant"}},
+                              2);
+        }
+        if (!compared)
+            tool_failure("checking the backup's phone",
+                         "the phone does not give the identity the backup names; use --force to restore anyway", 2);
+    }
+    c.report.object()["identity"] = backed_up;
     json restored = json::object();
     for (Store store : {Store::eelite, Store::eefull}) {
         const std::string name = store_name(store);
