@@ -40,8 +40,9 @@ def _is_send_only(name: str, header: str, comment: str) -> bool:
     # send-only builder ends in "Command", and its twin without the suffix waits for the
     # answer (the builders of the command catalog all are such).
     text = comment.lower()
+    # "Returns 1 when written" is how a reference comment says that only the write counts.
     if any(words in text for words in ("send-only", "send only", "no answer awaited",
-                                       "waits for no answer", "does not wait")):
+                                       "waits for no answer", "does not wait", "1 when written")):
         return True
     if not name.endswith("Command"):
         return False
