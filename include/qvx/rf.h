@@ -227,6 +227,171 @@ QVX_API int32_t QVX_CALL WGetZJ27SMIQValues(QvxHandle handle, uint8_t count, uin
 /* Sends 0x99 and waits for its echo: the phone forgets its broadcast channel. */
 QVX_API int32_t QVX_CALL WResetBCCHInfo(QvxHandle handle);
 
+/* ---- Ramp storage in EELITE ----------------------------------------------------------
+ * Calibrated ramps, one EELITE block each, numbered from (band, pcl, c1, c2) by the family's
+ * slot rule; beside them one key-value block per band and the N83 compensation blocks.
+ * Writers send WWriteEeliteBlock(block, size, version, data) and return its result; readers
+ * read the block whole (the requests of WReadEeliteBlock) and return 1 when its stored size
+ * and version are a form the family takes. Block-store failures leave their store-error
+ * number (GiveLastEeError) and no pair of their own.
+ * Band arguments: a flag (D27X, G74, G74 Hing, R62: 0 the low band with PCL 5-19, any other
+ * value the high band with PCL 0-15) or a band code (N83Ru, N83Ko, N83Pe, XJ27, GL: 1 and 7
+ * with PCL 5-19, 3 and 4 with PCL 0-15). Condition indexes c1, c2 are 0-2.
+ * Refusals, nothing sent: a band code without a block, a PCL outside its band's range, a
+ * negative PCL or a condition index outside 0-2 give (WWriteRampToFlash, 34) in writers and
+ * (WReadRampFromFlash, 34) in readers. A stored form the family does not take gives
+ * (WReadRampFromFlash, 35); so does a block larger than the reader's buffer, refused before
+ * any piece of it is read. A reader's buffer is written only on success, with the stored
+ * size; a null buffer returns 0 before anything is sent.
+ *
+ * Family      band -> first block + slot rule                    written   read takes, buffer
+ * D27X        0 -> 3 + D27X low; other -> 18 + D27X high          32, v1   size 32; 32 bytes
+ * G74         0 -> 3 + G74 low; other -> 77 + G74 high            64, v1   64, or 32 with v1; 64
+ * G74 Hing    as G74                                             32, v4   size 32; 32 bytes
+ * N83Ru       1, 7 -> 3 + G74 low; 3 -> 77, 4 -> 168 + G74 high  32, v10  size 32; 32 bytes
+ * N83Ko       1 -> 3, 7 -> 231 + G74 low; 3 -> 77, 4 -> 168 + G74 high
+ *                                                                 32, v3   size 32; 32 bytes
+ * N83Pe       1, 7 -> 3 + G74 low; 3, 4 -> 77 + G74 high          64, v1   64, or 32 with v1; 64
+ * XJ27        1 -> 3, 7 -> 240 + XJ27 low; 3 -> 77, 4 -> 177 + XJ27 high
+ *                                                                 64, v3   64, or 32 with v3; 64
+ * GL          the block the phone names (WGetRampNumber)          64, v3   64, or 32 with v3; 64
+ * R62         0 -> 77 + GSM shape slot; other -> 108 + PCN slot   64, v1   size 64
+ * Slot rules (slot from PCL, c1, c2):
+ *   G74 low   PCL 5-7: 9 PCL + 3 c1 + c2 - 45; 8-14: PCL + 19; 15-19: 3 PCL + c1 - 11
+ *   G74 high  PCL 0-2: 9 PCL + 3 c1 + c2; 3-10: PCL + 24; 11-15: 3 PCL + c1 + 2
+ *   D27X low  PCL 5: c2 0 -> 31 + c1, c2 1 -> 34, 0, 35 for c1 0, 1, 2, c2 2 -> 36 + c1;
+ *             6-18: PCL - 5; 19: 39, 14, 40 for c1 0, 1, 2
+ *   D27X high PCL 0: c2 0 -> 26 + c1, c2 1 -> 29, 0, 30, c2 2 -> 31 + c1; 1-14: PCL;
+ *             15: 34, 15, 35 for c1 0, 1, 2
+ *   XJ27 low  PCL 5, 6: 9 PCL + 3 c1 + c2 - 45; 7: 19 + 3 c1; 8-11: PCL + 19;
+ *             12: 18, 31, 21 for c1 0, 1, 2; 13 and 14: 23, 33, 26; 15-19: 3 PCL + c1 - 11
+ *   XJ27 high PCL 0, 1: 9 PCL + 3 c1 + c2; 2: 19 + 3 c1; 3-7: PCL + 24;
+ *             8: 18, 32, 21 for c1 0, 1, 2; 9 and 10: 23, 34, 26; 11-15: 3 PCL + c1 + 2 */
+/* D27X: writes 32 bytes of data, version 1 (the family table above). */
+QVX_API int32_t QVX_CALL WWriteD27XIndexRampToEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                     int32_t c1, int32_t c2, const uint8_t *data);
+/* D27X: reads a 32-byte block into buffer (32 bytes). */
+QVX_API int32_t QVX_CALL WReadD27XIndexRampFromEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                      int32_t c1, int32_t c2, uint8_t *buffer);
+/* G74: writes 64 bytes of data, version 1. */
+QVX_API int32_t QVX_CALL WWriteG74IndexRampToEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                    int32_t c1, int32_t c2, const uint8_t *data);
+/* G74: takes a 64-byte block, or a 32-byte one of version 1; buffer holds 64 bytes. */
+QVX_API int32_t QVX_CALL WReadG74IndexRampFromEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                     int32_t c1, int32_t c2, uint8_t *buffer);
+/* G74 Hing: G74's blocks, 32 bytes of data, version 4. */
+QVX_API int32_t QVX_CALL WWriteG74HingIndexRampToEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                        int32_t c1, int32_t c2, const uint8_t *data);
+/* G74 Hing: reads a 32-byte block into buffer (32 bytes). */
+QVX_API int32_t QVX_CALL WReadG74HingIndexRampFromEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                         int32_t c1, int32_t c2, uint8_t *buffer);
+/* N83Ru: writes 32 bytes of data, version 10; bands 1 and 7 share their blocks. */
+QVX_API int32_t QVX_CALL WWriteN83RuIndexRampToEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                      int32_t c1, int32_t c2, const uint8_t *data);
+/* N83Ru: reads a 32-byte block into buffer (32 bytes). */
+QVX_API int32_t QVX_CALL WReadN83RuIndexRampFromEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                       int32_t c1, int32_t c2, uint8_t *buffer);
+/* As the N83Ru pair for sar 0; any other sar is refused first, (WWriteRampToFlash, 34) or
+ * (WReadRampFromFlash, 34), nothing sent. */
+QVX_API int32_t QVX_CALL WWriteN83RuIndexRampToEELiteSar(QvxHandle handle, int32_t band, int32_t pcl,
+                                                         int32_t c1, int32_t c2, int32_t sar,
+                                                         const uint8_t *data);
+/* Same as WWriteN83RuIndexRampToEELiteSar for reading into buffer (32 bytes). */
+QVX_API int32_t QVX_CALL WReadN83RuIndexRampFromEELiteSar(QvxHandle handle, int32_t band, int32_t pcl,
+                                                          int32_t c1, int32_t c2, int32_t sar,
+                                                          uint8_t *buffer);
+/* N83Ko: writes 32 bytes of data, version 3; band 7 from block 231 on. */
+QVX_API int32_t QVX_CALL WWriteN83KoIndexRampToEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                      int32_t c1, int32_t c2, const uint8_t *data);
+/* N83Ko: reads a 32-byte block into buffer (32 bytes). */
+QVX_API int32_t QVX_CALL WReadN83KoIndexRampFromEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                       int32_t c1, int32_t c2, uint8_t *buffer);
+/* N83Pe: writes 64 bytes of data, version 1; bands 1 and 7, 3 and 4 share their blocks. */
+QVX_API int32_t QVX_CALL WWriteN83PeIndexRampToEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                      int32_t c1, int32_t c2, const uint8_t *data);
+/* N83Pe: takes a 64-byte block, or a 32-byte one of version 1; buffer holds 64 bytes. */
+QVX_API int32_t QVX_CALL WReadN83PeIndexRampFromEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                       int32_t c1, int32_t c2, uint8_t *buffer);
+/* XJ27: writes 64 bytes of data, version 3; PCL 13 and 14 (9 and 10) share their blocks. */
+QVX_API int32_t QVX_CALL WWriteXJ27IndexRampToEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                     int32_t c1, int32_t c2, const uint8_t *data);
+/* XJ27: takes a 64-byte block, or a 32-byte one of version 3; buffer holds 64 bytes. */
+QVX_API int32_t QVX_CALL WReadXJ27IndexRampFromEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                      int32_t c1, int32_t c2, uint8_t *buffer);
+/* GL: after the checks (c3 must fit its byte, 0-255), WGetRampNumber(band, pcl, c1, c2, c3)
+ * names the block (a 250 ms wait, the port's time-out restored). When that query fails or
+ * the number is 0 the result is 0, nothing written or read, no pair of its own. */
+QVX_API int32_t QVX_CALL WWriteGLIndexRampToEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                   int32_t c1, int32_t c2, int32_t c3,
+                                                   const uint8_t *data);
+/* Same as WWriteGLIndexRampToEELite for reading: takes a 64-byte block, or a 32-byte one
+ * of version 3; buffer holds 64 bytes. */
+QVX_API int32_t QVX_CALL WReadGLIndexRampFromEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                    int32_t c1, int32_t c2, int32_t c3,
+                                                    uint8_t *buffer);
+/* R62: the built-in shape of the slot scaled to top (WReadR62GSMRamp / WReadR62PCNRamp),
+ * stored as 32 little-endian words. A scaled point above 1023 gives (WWriteRampToFlash, 53),
+ * nothing written. */
+QVX_API int32_t QVX_CALL WWriteR62RampToEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                               int32_t c1, int32_t c2, uint16_t top);
+/* The 32 points go to ramp and their largest to top; both untouched on failure. */
+QVX_API int32_t QVX_CALL WReadR62RampFromEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                int32_t c1, int32_t c2, uint16_t *top,
+                                                uint16_t *ramp);
+/* One reader for two hardware generations, out 32 bytes. Sends 0x21 (WGetHardwareIdent) and
+ * waits for its 3-byte answer (no pair of its own on failure). An identification whose low
+ * byte is neither 0x80 nor 0x81 reads as WReadG74HingIndexRampFromEELite. Otherwise
+ * WGetHardwareInfo(4): info 1 gives the second, info 2 the first 32 bytes of the G74 ramp
+ * (WReadG74IndexRampFromEELite); any other info, or a failed query, gives 0 with no store
+ * exchange. A G74 block of 32 bytes has no second half: info 1 then gives
+ * (WReadRampFromFlash, 35). out is written only on success. */
+QVX_API int32_t QVX_CALL WReadG74HgRuIndexRampFromEELite(QvxHandle handle, int32_t band, int32_t pcl,
+                                                         int32_t c1, int32_t c2, uint8_t *out);
+/* Key values: 348 bytes, version 1, one block per band; readers take size 348 only.
+ * G74 (also the D27X names): band 0 -> block 1, any other -> 2. N83Ru: 1, 7 -> 1; 3 -> 2;
+ * 4 -> 167. N83Ko: 1 -> 1; 3 -> 2; 4 -> 167; 7 -> 230. N83Pe: 1, 7 -> 1; 3, 4 -> 2. XJ27:
+ * 1 -> 1; 3 -> 2; 4 -> 153; 7 -> 239. Other band codes: (WWriteRampToFlash, 34) or
+ * (WReadRampFromFlash, 34), nothing sent. */
+QVX_API int32_t QVX_CALL WWriteG74IndexKeyValuesToEELite(QvxHandle handle, int32_t band,
+                                                         const uint8_t *data);
+/* Reads the G74 key values of the band into buffer (348 bytes). */
+QVX_API int32_t QVX_CALL WReadG74IndexKeyValuesFromEELite(QvxHandle handle, int32_t band,
+                                                          uint8_t *buffer);
+/* Same as WWriteG74IndexKeyValuesToEELite (the D27X name). */
+QVX_API int32_t QVX_CALL WWriteD27XIndexKeyValuesToEELite(QvxHandle handle, int32_t band,
+                                                          const uint8_t *data);
+/* Same as WReadG74IndexKeyValuesFromEELite (the D27X name). */
+QVX_API int32_t QVX_CALL WReadD27XIndexKeyValuesFromEELite(QvxHandle handle, int32_t band,
+                                                           uint8_t *buffer);
+/* N83Ru key values: bands 1, 7 -> block 1; 3 -> 2; 4 -> 167. */
+QVX_API int32_t QVX_CALL WWriteN83RuIndexKeyValuesToEELite(QvxHandle handle, int32_t band,
+                                                           const uint8_t *data);
+/* Reads the N83Ru key values of the band into buffer (348 bytes). */
+QVX_API int32_t QVX_CALL WReadN83RuIndexKeyValuesFromEELite(QvxHandle handle, int32_t band,
+                                                            uint8_t *buffer);
+/* N83Ko key values: band 1 -> block 1; 3 -> 2; 4 -> 167; 7 -> 230. */
+QVX_API int32_t QVX_CALL WWriteN83KoIndexKeyValuesToEELite(QvxHandle handle, int32_t band,
+                                                           const uint8_t *data);
+/* Reads the N83Ko key values of the band into buffer (348 bytes). */
+QVX_API int32_t QVX_CALL WReadN83KoIndexKeyValuesFromEELite(QvxHandle handle, int32_t band,
+                                                            uint8_t *buffer);
+/* N83Pe key values: bands 1, 7 -> block 1; 3, 4 -> 2. */
+QVX_API int32_t QVX_CALL WWriteN83PeIndexKeyValuesToEELite(QvxHandle handle, int32_t band,
+                                                           const uint8_t *data);
+/* Reads the N83Pe key values of the band into buffer (348 bytes). */
+QVX_API int32_t QVX_CALL WReadN83PeIndexKeyValuesFromEELite(QvxHandle handle, int32_t band,
+                                                            uint8_t *buffer);
+/* XJ27 key values: band 1 -> block 1; 3 -> 2; 4 -> 153; 7 -> 239. */
+QVX_API int32_t QVX_CALL WWriteXJ27IndexKeyValuesToEELite(QvxHandle handle, int32_t band,
+                                                          const uint8_t *data);
+/* Reads the XJ27 key values of the band into buffer (348 bytes). */
+QVX_API int32_t QVX_CALL WReadXJ27IndexKeyValuesFromEELite(QvxHandle handle, int32_t band,
+                                                           uint8_t *buffer);
+/* 20 bytes, version 10: band 1 -> block 221, 3 -> 222, 4 -> 223. Any other band:
+ * (WWriteN83CompensationValuesToEELite, 77), nothing sent. */
+QVX_API int32_t QVX_CALL WWriteN83CompensationValuesToEELite(QvxHandle handle, int32_t band,
+                                                             const uint8_t *data);
+
 QVX_EXTERN_C_END
 
 #endif

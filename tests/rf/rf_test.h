@@ -26,6 +26,12 @@ class RfTest : public PhoneTest {
     void never_answer(uint8_t command) {
         phone->override_answer(0x05, command, [](sim::Phone &, const sim::Frame &) {});
     }
+    // Requests the block service has had so far, of every code.
+    int store_requests() {
+        int n = 0;
+        for (const auto &[code, count] : phone->state<sim::stores::StoreModel>().requests) n += count;
+        return n;
+    }
     // The error word as before any failure, so that a case shows the pair it stored itself.
     static void clear_error() { set_error(0, 0); }
     // The frames the PC sent since mark(), by type and command byte, memory writes with the

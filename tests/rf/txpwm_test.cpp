@@ -10,11 +10,6 @@ class TxPwmTest : public RfTest {
   protected:
     const sim::stores::Block &block142() { return eelite().blocks.at(142); }
     std::string stored() { return hex(block142().bytes); }
-    int store_requests() {
-        int n = 0;
-        for (const auto &[code, count] : phone->state<sim::stores::StoreModel>().requests) n += count;
-        return n;
-    }
 };
 
 TEST_F(TxPwmTest, RunningPhoneTakesPwmValuesByLength) {

@@ -206,7 +206,11 @@ void serve_command(Phone &phone, uint8_t code, MayBeBusy busy, Command command) 
                         return;
                     }
                     const std::vector<uint8_t> parameters(d.begin() + 1, d.end() - 1);
-                    Outcome outcome = command(p, model, parameters);
+                    const auto &refusal = model.refusal;
+                    const bool refused = refusal && refusal->code == code && parameters.size() >= 2 &&
+                                         (parameters[0] | parameters[1] << 8) == refusal->block;
+                    Outcome outcome = refused ? Outcome::fail(refusal->status)
+                                              : command(p, model, parameters);
                     std::vector<uint8_t> answer;
                     if (outcome.status) {
                         answer = {*outcome.status};

@@ -74,6 +74,15 @@ struct StoreModel {
     bool invalidation_supported = true;
     std::vector<uint8_t> invalidated; // instances, in order
 
+    // On cue: requests with this code naming this block (their first parameter word) are
+    // answered with this status character instead of being carried out.
+    struct Refusal {
+        uint8_t code = 0;
+        uint16_t block = 0;
+        uint8_t status = status::no_space;
+    };
+    std::optional<Refusal> refusal;
+
     // Counts of requests by command code, check byte right or wrong.
     std::map<uint8_t, int> requests;
 };
