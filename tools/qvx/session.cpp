@@ -19,7 +19,17 @@ bool in_service_mode(Context &c) {
 }
 
 void boot_route(Context &c) {
-    if (!WInitServiceMode(c.handle(), 0, 0)) library_failure("bringing the phone into service mode by the boot route");
+    if (WInitServiceMode(c.handle(), 0, 0)) return;
+    try {
+        library_failure("bringing the phone into service mode by the boot route");
+    } catch (Failure &f) {
+        // A phone already in service mode answers QVX, not the boot ROM the route starts with.
+        if (WPingMobileFast(c.handle()) == 1) {
+            f.detail["error"] = "the phone is already in service mode (it answers QVX), so its boot ROM does not start";
+            f.detail["hint"] = "run connect without --boot";
+        }
+        throw;
+    }
 }
 
 void at_route(Context &c) {
