@@ -73,6 +73,60 @@ QVX_API int32_t QVX_CALL WReadDSPFirmwareVersion(QvxHandle handle, uint16_t *ver
  * when it came, else 0. Errors: none of its own: WComWrite's or WComRead's pair stays. */
 QVX_API int32_t QVX_CALL WRebootDSPAudioTest(QvxHandle handle);
 
+/* ---- Sensors, sensor adjustment data and analog measurement (AMC) ----------------------
+ * The sensor functions ask the phone anew each time where its two sensor blocks lie
+ * (type 0x05: 0x16, answered by 0x16, the raw-block address and the converted-block
+ * address, 32 bits each) and read the block there with WPeekMemory. They store no error
+ * pair of their own: a failure leaves the frame or memory layer's. A null out-pointer is
+ * refused before anything is sent, with (WComWrite, 68). */
+
+/* record (6 doubles): value1-3 = converted words 0-2 x 0.001, temperature1-3 = words 3-5
+ * x 0.1 - 273 (degrees C). The record is cleared first, so every failure leaves it all 0.
+ * 1 on success; 0 when the locator is not answered, its answer is shorter than 9 data
+ * bytes, or the 12-byte read fails. */
+QVX_API int32_t QVX_CALL WGetSensorData(QvxHandle handle, double *record);
+/* raw (7 words): the raw block as the phone holds it, cleared first; 0 when the locator is
+ * not answered, its answer is shorter than 5 data bytes, or the 14-byte read fails. */
+QVX_API int32_t QVX_CALL WGetRawSensorData(QvxHandle handle, uint16_t *raw);
+/* Has the phone take celsius (clamped to -40 ... 100) as its ambient temperature: sends
+ * WSetEnvTemp((celsius + 273) x 10), 05 03 06 17 A4 0B for 25, and waits for the 0x17
+ * answer within the port's time-out. 1 when it came; 0 when the write failed (nothing
+ * awaited) or no answer came. */
+QVX_API int32_t QVX_CALL WSimulateEnvTemp(QvxHandle handle, int32_t celsius);
+/* Write EELITE block 67 whole: 20 bytes of data, version 2 (WWriteEeliteBlock). The G74
+ * writer returns that result. The N83 writer then sends AMC function 8 with p1 = p2 = 14
+ * so that the phone takes the data over, and returns 1 whatever that answer (0 only when
+ * the block write failed, reported through the store-error number). */
+QVX_API int32_t QVX_CALL WWriteG74SensorAdjDataToFlash(QvxHandle handle, const uint8_t *data);
+QVX_API int32_t QVX_CALL WWriteN83SensorAdjDataToFlash(QvxHandle handle, const uint8_t *data);
+/* Writes a and b (little-endian) to bytes 16-19 of block 67 with WWriteEelite, keeping the
+ * rest of the block: 4 on success, 0 on failure. */
+QVX_API int32_t QVX_CALL WWriteZ9LightSensorDataToEELite(QvxHandle handle, uint16_t a,
+                                                         uint16_t b);
+/* One AMC request: type 0x05, 0x81, function, p1, p2 (function 6: 0x81, 6, p1, p2, p3 and
+ * three zero bytes; count, the number of bytes meant to follow p3, is not sent). Waits for
+ * the 0x81 answer within the port's time-out. result = answer word at bytes 1-2, or for
+ * functions 3 and 7 (word at bytes 3-4) x 16384 + (word at bytes 1-2). 1 on success; 0
+ * when the write failed, no answer came, or the answer is shorter than 3 data bytes (5 for
+ * functions 3 and 7), with result unchanged. */
+QVX_API int32_t QVX_CALL WAmcAdvancedFunctions(QvxHandle handle, uint8_t function, uint8_t p1,
+                                               uint8_t p2, uint8_t p3, uint32_t count,
+                                               uint32_t *result);
+/* AMC functions 1 and 2 with p1, p2, as WAmcAdvancedFunctions. */
+QVX_API int32_t QVX_CALL WAmcGetAnalogDataValue(QvxHandle handle, uint8_t p1, uint8_t p2,
+                                                uint32_t *result);
+QVX_API int32_t QVX_CALL WAmcGetRawSampleValue(QvxHandle handle, uint8_t p1, uint8_t p2,
+                                               uint32_t *result);
+/* AMC function 3 with p1, p2 gives a phone address; reads 16 bytes there and stores their
+ * first four little-endian words in values[0..3]. 0 on any failure, values unchanged. */
+QVX_API int32_t QVX_CALL WAmcGetAnalogDataValueEx(QvxHandle handle, uint8_t p1, uint8_t p2,
+                                                  uint32_t *values);
+/* Room-temperature check: WGetSensorData, then temperature1 x 100 rounded to an integer,
+ * plus 30, divided by 100 (truncated) must be 25: words 2977 to 2986 (24.7 to 25.6 C) pass.
+ * 1 when it passes, 0 when it does not; on a failed reading it prints "can not get any
+ * sensor data from WM\n" on standard output and returns 0. */
+QVX_API int32_t QVX_CALL WTestTemp25(QvxHandle handle);
+
 QVX_EXTERN_C_END
 
 #endif
