@@ -236,6 +236,49 @@ QVX_API int32_t QVX_CALL WSetIllumination(QvxHandle handle, uint8_t a, uint8_t *
 /* 0x8C, 0x01, value (low byte first) and its echo: 1 when it came. */
 QVX_API int32_t QVX_CALL WStoreAppIllumination(QvxHandle handle, uint16_t value);
 
+/* ---- Accessory-connector and charge-pin tests -------------------------------------------
+ * The script-and-read tests send their model's poke scripts (type 0x02, 0x75 ..., each
+ * acknowledged by 0x75) and after each script read port registers with WReadMemory, waiting
+ * for the type-0x02 answer 0x02 within the port's time-out (WReadMemory's own result is not
+ * looked at). A register answer must carry every byte asked for (count + 1 data bytes). Each
+ * mask bit is a copy of one register bit; bits not listed are 0. They return 1 with the mask
+ * stored; 0 when a script is not acknowledged or a read is not answered in full, with the
+ * mask unchanged and no error pair of their own (a null mask: (WComWrite, 68)).
+ *   R62:  script R62; reads FFC8 (6 bytes: W(FFC8), W(FFCA), W(FFCC)) and FFD4 (2).
+ *         bit 7 = W(FFC8).0, bit 6 = W(FFCC).1, bit 1 = W(FFD4).1, bit 2 = W(FFD4).2.
+ *   HW52: script HW52; reads FFC8 (6). bit 7 = W(FFC8).0, bit 6 = W(FFCC).1.
+ *   J68:  script J68; reads FFC8 (6). bit 7 = W(FFC8).0, bit 6 = W(FFCC).1, bit 1 = W(FFCC).2.
+ *   XJ27: step 1, FFC4; step 2, FFC8, FFD0; step 3, FFCC, FFD4; step 4, FFD4 again (2 bytes
+ *         each). bits 0-1 = W(FFD0).0-1, 2 = W(FFC4).8, 3 = W(FFC4).1, 4 = W(FFC4).5,
+ *         5 = W(FFCC).12, 6 = W(FFCC).7, 7 = W(FFC8).7, 8 = W(FFCC).13, 9 = W(FFC4).9,
+ *         10 = W(FFC8).5, 11 = first W(FFD4).8, 12-13 = second W(FFD4).6-7,
+ *         14-15 = second W(FFD4).9-10.
+ *   YJ17: step 1, FFD0, FFCC; step 2, FFC4. bits 0-1 = W(FFD0).0-1, 2 = W(FFC4).0,
+ *         3 = W(FFC4).6, 4-5 = W(FFC4).8-9, 6 = W(FFCC).10.
+ *   XJ17: as YJ17 with bit 3 = W(FFC4).1 and bit 6 = W(FFCC).7. */
+QVX_API int32_t QVX_CALL WTestR62Lumberg(QvxHandle handle, uint16_t *mask);
+QVX_API int32_t QVX_CALL WTestHW52Lumberg(QvxHandle handle, uint16_t *mask);
+QVX_API int32_t QVX_CALL WTestJ68Lumberg(QvxHandle handle, uint16_t *mask);
+QVX_API int32_t QVX_CALL WTestXJ27Lumberg(QvxHandle handle, uint16_t *mask);
+QVX_API int32_t QVX_CALL WTestYJ17Lumberg(QvxHandle handle, uint16_t *mask);
+QVX_API int32_t QVX_CALL WTestXJ17Lumberg(QvxHandle handle, uint16_t *mask);
+/* Send 05 01 04 55 (loop-back: 05 01 04 9C) and wait for the echo within the port's
+ * time-out; the answer must carry at least 2 data bytes and byte 1 is the mask (the N83's
+ * widened to 16 bits) or the loop-back result. 1 on success. Pairs under 63 (WTestLumberg):
+ * not written 73, no answer 74, shorter than 2 bytes 10; the output is unchanged on failure
+ * (a null output: 68, nothing sent). */
+QVX_API int32_t QVX_CALL WTestG74Lumberg(QvxHandle handle, uint8_t *mask);
+QVX_API int32_t QVX_CALL WTestN83Lumberg(QvxHandle handle, uint16_t *mask);
+QVX_API int32_t QVX_CALL WTestLumbergLoopBack(QvxHandle handle, uint8_t *result);
+/* Sends the charge-pin script of state 0, 1 or 2; 1 when its 0x75 acknowledgement arrives.
+ * Any other state returns 0 with nothing sent. No error pair of its own. */
+QVX_API int32_t QVX_CALL WTestXJ27ChargePin(QvxHandle handle, int32_t state);
+/* Sleeps 100 ms and runs the N83 Koi short-circuit script, twice (each acknowledged by
+ * 0x75), then reads the byte at 0xFE8E twice with WPeekByte: shorted = 1 when the second
+ * byte is 1, else 0. 1 on success; 0 at the first failed step with shorted unchanged and no
+ * error pair of its own (a null shorted: (WComWrite, 68), nothing sent). */
+QVX_API int32_t QVX_CALL WCheckN83KoiShortCircuit(QvxHandle handle, uint16_t *shorted);
+
 QVX_EXTERN_C_END
 
 #endif
