@@ -236,6 +236,46 @@ QVX_API int32_t QVX_CALL WSetIllumination(QvxHandle handle, uint8_t a, uint8_t *
 /* 0x8C, 0x01, value (low byte first) and its echo: 1 when it came. */
 QVX_API int32_t QVX_CALL WStoreAppIllumination(QvxHandle handle, uint16_t value);
 
+/* ---- Vibra tests ------------------------------------------------------------------------
+ * The script calls send their poke script (type 0x02, 0x75 ...) with the motor's byte for
+ * on (any non-zero `on`) or off, and return the result of waiting for its 0x75
+ * acknowledgement within the port's time-out; no error pair of their own.
+ *   R62:     75 D1 80 2E 98 7E E7 X E8 2F E9 DB 00, X = 2E on, 2F off
+ *   D27:     75 D1 80 BE 9A BE EB D1 80 3E 94 3F E5 X E4 DB 00, X = 3E on, 3F off
+ *   V28:     75 D1 80 D1 80 3E 94 3F E5 X E4 DB 00, X = 3E on, 3F off
+ *   V28 PWM: 75 X A8 Y E5 DB 00, X Y = EE 3E on, EF 3F off */
+QVX_API int32_t QVX_CALL WTestR62VibraCall(QvxHandle handle, uint32_t on);
+QVX_API int32_t QVX_CALL WTestD27VibraCall(QvxHandle handle, int32_t on);
+QVX_API int32_t QVX_CALL WTestV28VibraCall(QvxHandle handle, int32_t on);
+QVX_API int32_t QVX_CALL WTestV28VibraCallPWM(QvxHandle handle, int32_t on);
+/* Also exported as WTestN83VibraCall. Sends WSendTestVibra(1) for on = 1 and
+ * WSendTestVibra(0) for any other value (05 02 07 4B 01 / 4B 00) and waits for the 0x4B
+ * answer within the port's time-out: 1 when it came. Stores (WTestVibraCall, 73) when the
+ * request cannot be written; no answer stores nothing of its own. */
+QVX_API int32_t QVX_CALL WTestG74VibraCall(QvxHandle handle, uint32_t on);
+QVX_API int32_t QVX_CALL WTestN83VibraCall(QvxHandle handle, uint32_t on);
+/* Runs the probe script 75 D1 80 9E 9A 9E EB DB 00, then reads the word at 0xFFD4
+ * (WReadMemory, its result not looked at; type-0x02 answer 0x02 within the port's
+ * time-out, at least 3 data bytes): state = 2 (no vibra) when bit 9 is set, else 1 (fitted).
+ * 1 on success; 0 with state unchanged when the script is not acknowledged or the word does
+ * not arrive whole. No error pair of its own (a null state: (WComWrite, 68)). */
+QVX_API int32_t QVX_CALL WIsD27VibraAssembled(QvxHandle handle, uint32_t *state);
+/* Writes EELITE block 150, size 1, version 0: the byte 10 when fitted = 1, else 0;
+ * WWriteEeliteBlock's result. */
+QVX_API int32_t QVX_CALL WWriteD27XIsVibraAssembledToEElite(QvxHandle handle, uint32_t fitted);
+/* Asks for block 150's size and version (WGiveEeliteBlockVersionAndSize); a size other than
+ * 1 returns 0 with no store error set by that check; then reads the block (asking size and
+ * version again) and sets state = 1 when its byte is 10, else 2. 1 when read; on failure
+ * state is unchanged and the store-error number holds the block service's reason (a null
+ * state: (WComWrite, 68), nothing sent). */
+QVX_API int32_t QVX_CALL WReadD27XIsVibraAssembledFromEElite(QvxHandle handle, uint32_t *state);
+/* Reads the 4 bytes at flash address 0x1F0000 (WPeekMemory). Anything but "VMFL" returns 1
+ * with nothing written. Otherwise writes 4 zero bytes there (WAWriteFlashBlock) and waits
+ * for the flash answer (type 0x02, 0x71) within the port's time-out: 1 only when it came
+ * with status 0 in byte 1; 0 when the read or write failed, no answer came or the flash
+ * refused (no retry, no error pair of its own). */
+QVX_API int32_t QVX_CALL WDeleteVoiceMemoOnRestart(QvxHandle handle);
+
 /* ---- Accessory-connector and charge-pin tests -------------------------------------------
  * The script-and-read tests send their model's poke scripts (type 0x02, 0x75 ..., each
  * acknowledged by 0x75) and after each script read port registers with WReadMemory, waiting
