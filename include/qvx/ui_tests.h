@@ -236,6 +236,128 @@ QVX_API int32_t QVX_CALL WSetIllumination(QvxHandle handle, uint8_t a, uint8_t *
 /* 0x8C, 0x01, value (low byte first) and its echo: 1 when it came. */
 QVX_API int32_t QVX_CALL WStoreAppIllumination(QvxHandle handle, uint16_t value);
 
+/* ---- Audio (NF) path, measurement and tones --------------------------------------------
+ * DSP commands go out with WCommandDSP (05 .. 30, word count, words low byte first) and
+ * wait for its 0x30 acknowledgement. Every wait below is for a type-0x05 answer echoing the
+ * named command byte, within the port's time-out. None of these functions stores an error
+ * pair of its own: a failed step returns 0 at once with the error word as the frame, DSP or
+ * memory layer left it, and nothing after it is sent. A null array or out-pointer is refused
+ * before anything is sent, with (WComWrite, 68). */
+
+/* A tone of the measurement programme: a frequency of 0 ends the list (at most 8 read). */
+typedef struct AudioToneEntry {
+    uint32_t frequency; /* Hz */
+    float amplitude;    /* fraction of full scale */
+} AudioToneEntry;
+/* A measurement point: a frequency of 0 ends the list (at most 6 read). param1 and param2
+ * go to the DSP unchanged; the padding bytes are never read. */
+typedef struct AudioMeasurePoint {
+    uint32_t frequency; /* Hz */
+    uint16_t param1;
+    uint8_t padding1[2];
+    uint16_t param2;
+    uint8_t padding2[2];
+} AudioMeasurePoint;
+typedef struct AudioShadowPair {
+    uint16_t first;
+    uint16_t second;
+} AudioShadowPair;
+/* The layouts applications have been built against. */
+typedef char qvx_audio_tone_entry_layout[(sizeof(AudioToneEntry) == 8 &&
+                                          offsetof(AudioToneEntry, amplitude) == 4) ? 1 : -1];
+typedef char qvx_audio_measure_point_layout[(sizeof(AudioMeasurePoint) == 12 &&
+                                             offsetof(AudioMeasurePoint, param1) == 4 &&
+                                             offsetof(AudioMeasurePoint, param2) == 8) ? 1 : -1];
+typedef char qvx_audio_shadow_pair_layout[(sizeof(AudioShadowPair) == 4 &&
+                                           offsetof(AudioShadowPair, second) == 2) ? 1 : -1];
+
+/* Send-only (type 0x05; WComWrite's result, nothing awaited):
+ * 18 | 19 a b c | 1A | 1B | 38 scale1 scale2 (little-endian) | 3A | 3E | 11 a b c (a, b
+ * little-endian) | 41 a b (a little-endian) | 12. */
+QVX_API int32_t QVX_CALL WActivateNFControl(QvxHandle handle);
+QVX_API int32_t QVX_CALL WReconfigureNFControl(QvxHandle handle, uint8_t a, uint8_t b, uint8_t c);
+QVX_API int32_t QVX_CALL WDeactivateNFControl(QvxHandle handle);
+QVX_API int32_t QVX_CALL WActivateNFDebugger(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSetNFScaling(QvxHandle handle, uint16_t scale1, uint16_t scale2);
+QVX_API int32_t QVX_CALL WGetAudioGaimShadowCommand(QvxHandle handle);
+QVX_API int32_t QVX_CALL WSpeechOff(QvxHandle handle);
+QVX_API int32_t QVX_CALL WToneOn(QvxHandle handle, uint16_t a, uint16_t b, uint8_t c);
+QVX_API int32_t QVX_CALL WToneOV(QvxHandle handle, uint16_t a, uint8_t b);
+QVX_API int32_t QVX_CALL WToneOff(QvxHandle handle);
+
+/* DSP {0016, 0001}, then WActivateNFControl and the 0x18 answer. 1 when both succeeded. */
+QVX_API int32_t QVX_CALL WStartNFControl(QvxHandle handle);
+/* WDeactivateNFControl (its write unchecked) and the 0x1A answer; DSP {0000, 000F, 0048,
+ * FFFF, 4000, 0000 x 6}, {0000, 0013, 0000}, {0016, 0000}; WSpeechOff (unchecked) and the
+ * 0x3E answer; then 100 ms of sleep. 1 when every answer came. */
+QVX_API int32_t QVX_CALL WStopNFControl(QvxHandle handle);
+/* loopMode 0: WStartNFControl; 1, 2, 6, 7: WAudiMeasurement(4, loopMode, scale1, scale2)
+ * (mode 6 sends 05 04 01 19 06 04 00); 10: WStopNFControl, 1 whatever it returned; any other
+ * mode returns 0 with nothing sent. A failure of mode 0 prints "start NF control fail\n",
+ * one of modes 1, 2, 6, 7 "could'nt set audio loop mode\n", on standard output. */
+QVX_API int32_t QVX_CALL WSetAudioLoop(QvxHandle handle, uint32_t scale1, uint32_t scale2,
+                                       uint32_t loopMode);
+/* Input side: when scale1 or scale2 (low 16 bits) is non-zero, WSetNFScaling and the 0x38
+ * answer; WReconfigureNFControl(nf1, nf2, 0) and the 0x19 answer (note the order of the
+ * arguments); the filters DSP {0000, 000F, 004E, 0080, 7F80, 7FFF, 2000}, {0000, 000F,
+ * 004F, 0080, 7F80, 7FFF, 2000}, {0000, 000F, 0050, 0400, 7FFF}; then DSP {0000, 0013,
+ * 0080}. 1 when every step succeeded. */
+QVX_API int32_t QVX_CALL WAudiMeasurement(QvxHandle handle, uint32_t nf2, uint32_t nf1,
+                                          uint32_t scale1, uint32_t scale2);
+/* Output side: the same scaling, reconfigure and filters, then DSP {0000, 000F, 0048, FFFF,
+ * 4000, 0000, k, 0000, 0000, m, 0000, 0000} with k, m = 7C77, 1528 for filterSelect 0 and
+ * 5A82, 4015 otherwise. */
+QVX_API int32_t QVX_CALL WAudoMeasurement(QvxHandle handle, uint32_t filterSelect, uint32_t nf2,
+                                          uint32_t nf1, uint16_t scale1, uint16_t scale2);
+/* Loads the tone-and-measurement programme, stopping at the first failed step: poke 2B 00
+ * at 0xEB80; DSP {0000, 001B, E50A, 0001}, {0000, 0013, 0080}; the input side's scaling,
+ * reconfigure (nf1, nf2, 0) and filters; DSP {0000, 0010, 0000, 0000, 0000, 001B}; then the
+ * tone blocks and the measurement blocks, 13 words each.
+ * Tone block {0000, 0010, toneMode, count, s0, c0 ... s3, c3, 0000}: toneMode 0017 for mode
+ * 2 or 3, else 1017; for a tone f Hz at amplitude a, w = f x 0.000785398, sine word = low 16
+ * bits of trunc(sin(w) x a x 32768), cosine word = low 16 bits of trunc(cos(w) x 32768), in
+ * doubles. Five or more tones send tones 1-4 (count 4) first; the last block's count is
+ * ((n - 1) mod 4) + 1 (0 for no tones), negated and toneMode OR 0040 after an earlier block;
+ * its slots past the count keep the earlier block's tones (unset words are 0).
+ * Measurement block {0000, 0010, measMode, three slots (frequency word, param1, param2),
+ * tail}: measMode 0116 for mode 2 or 3, else 0016 (OR 0040 after the first block); frequency
+ * word = low 16 bits of trunc(f x 0.016062502409375363 + 0.5); unused slots (4, 7FFF, 0000),
+ * slot 1 with no point (0, 0, 0). Four or more points send points 1-3 first. Word 3 of each
+ * block is OR'd with selector << 8, ((duration + 124) / 4 mod 8) << 11, 4000 for mode 1 or
+ * 3, and 8000 after the first block. An amplitude that is not finite refuses the programme
+ * before anything is sent, with (WComWrite, 70). 1 when every step succeeded. */
+QVX_API int32_t QVX_CALL WAudioMeasurement(QvxHandle handle, uint32_t duration, uint8_t selector,
+                                           const AudioToneEntry *tones,
+                                           const AudioMeasurePoint *points, uint16_t tail,
+                                           int32_t mode, uint32_t nf1, int32_t nf2,
+                                           uint16_t scale1, uint16_t scale2);
+/* results (11 words) = the phone's result block, WPeekMemory from 0xE8F2 up to 0xE908; word
+ * 0 is the status (0 or 0x1111: no valid result). 1 when the read succeeded; results are
+ * unchanged otherwise. */
+QVX_API int32_t QVX_CALL WGetAudioResults(QvxHandle handle, uint16_t *results);
+/* results[0] = 0x3333; WAudioMeasurement (0 on failure, results[0] still 0x3333);
+ * results[0] = 0x1111; sleeps (duration x 5 + 10) x 4 ms; WGetAudioResults (0 on failure).
+ * Returns 0 when the status word read is 0 or 0x1111, else 1. */
+QVX_API int32_t QVX_CALL WExecuteAudioMeasurementAndGetResults(
+    QvxHandle handle, uint32_t duration, uint8_t selector, const AudioToneEntry *tones,
+    const AudioMeasurePoint *points, uint16_t tail, int32_t mode, uint32_t nf1, int32_t nf2,
+    uint16_t scale1, uint16_t scale2, uint16_t *results);
+/* WGetAudioGaimShadowCommand and the 0x3A answer, which must carry at least 3 data bytes:
+ * value = bytes 1-2 little-endian. 0 with value unchanged otherwise. */
+QVX_API int32_t QVX_CALL WGetAudioGaimShadow(QvxHandle handle, uint16_t *value);
+/* Send 05 01 04 48 (DAC: 49) and wait for its echo; the answer must carry exactly 5 data
+ * bytes: first = bytes 1-2, second = bytes 3-4, little-endian. 0 with shadow unchanged
+ * otherwise. */
+QVX_API int32_t QVX_CALL WGetAudioBrennerShadow(QvxHandle handle, AudioShadowPair *shadow);
+QVX_API int32_t QVX_CALL WGetAudioDACShadow(QvxHandle handle, AudioShadowPair *shadow);
+/* WToneOn and the 0x11 answer; WToneOV and 0x41; WToneOff and 0x12; WClickBrennerKey
+ * (0x52, ((a AND 3) << 5) OR b, c) and 0x52. 1 when the answer came; a failed write returns
+ * 0 without waiting. */
+QVX_API int32_t QVX_CALL WPlayTone(QvxHandle handle, uint16_t a, uint16_t b, uint8_t c);
+QVX_API int32_t QVX_CALL WPlayTone_OV(QvxHandle handle, uint16_t a, uint8_t b);
+QVX_API int32_t QVX_CALL WStopTone(QvxHandle handle);
+QVX_API int32_t QVX_CALL WClickABrennerKey(QvxHandle handle, uint8_t a, uint8_t b, uint8_t c);
+
 /* ---- Vibra tests ------------------------------------------------------------------------
  * The script calls send their poke script (type 0x02, 0x75 ...) with the motor's byte for
  * on (any non-zero `on`) or off, and return the result of waiting for its 0x75

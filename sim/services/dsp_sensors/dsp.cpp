@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint16_t start_code = 0x000B;
 constexpr uint16_t init_code = 0x0000;
+constexpr uint16_t init_subcode = 0x0002; // code 0000 with other subcodes: the audio programme's
 constexpr uint16_t factory_mode_code = 0x002C;
 
 // The 0x30 request: count (2 bytes) then count words, each low byte first.
@@ -53,6 +54,7 @@ bool execute(DspModel &dsp, const std::vector<uint16_t> &words) {
         dsp.running = true;
         return true;
     case init_code:
+        if (words.size() < 2 || words[1] != init_subcode) return true;
         if (words.size() != 10) return false;
         dsp.init_parameters.assign(words.begin() + 2, words.end());
         return true;
@@ -90,6 +92,7 @@ QVX_SIM_SERVICE(dsp_service) {
         if (!words) return;
         auto &dsp = p.state<DspModel>();
         dsp.commands.push_back(*words);
+        for (const auto &hook : dsp.on_command) hook(p, *words);
         if (qvx::sim::execute(dsp, *words)) p.reply(0x05, {0x30});
     });
     phone.serve(0x05, 0x22, [](Phone &p, const Frame &) {

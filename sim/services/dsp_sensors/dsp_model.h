@@ -7,10 +7,13 @@
 #include "sim/services/dsp_sensors/dsp_loader.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace qvx::sim {
+
+class Phone;
 
 struct DspModel {
     // ---- Configuration ----
@@ -43,6 +46,10 @@ struct DspModel {
     };
     std::vector<BootAttempt> boots;
     std::vector<std::vector<uint16_t>> commands; // every DSP command, in order
+    // Models that follow the DSP program's own commands (the audio test) add a hook; each
+    // command that reaches the DSP passes through every hook, in order.
+    using CommandHook = std::function<void(Phone &, const std::vector<uint16_t> &)>;
+    std::vector<CommandHook> on_command;
 };
 
 } // namespace qvx::sim

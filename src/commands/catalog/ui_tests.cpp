@@ -21,3 +21,18 @@ QVX_COMMAND(WDisplayState, (QvxHandle h, uint8_t state), send(h, request::displa
 QVX_COMMAND(WRedirectKey, (QvxHandle h), send(h, request::redirect_keypad))
 QVX_COMMAND(WRestoreKey, (QvxHandle h), send(h, request::restore_keypad))
 QVX_COMMAND(WPressKey, (QvxHandle h, uint8_t key_byte), send(h, request::press_key, key_byte))
+
+// Audio (NF) path and tones.
+QVX_COMMAND(WActivateNFControl, (QvxHandle h), send(h, request::nf_control_on))
+QVX_COMMAND(WReconfigureNFControl, (QvxHandle h, uint8_t a, uint8_t b, uint8_t c),
+            send(h, request::nf_reconfigure, a, b, c))
+QVX_COMMAND(WDeactivateNFControl, (QvxHandle h), send(h, request::nf_control_off))
+QVX_COMMAND(WActivateNFDebugger, (QvxHandle h), send(h, request::nf_debugger))
+QVX_COMMAND(WSetNFScaling, (QvxHandle h, uint16_t scale1, uint16_t scale2),
+            send(h, request::nf_scaling, U16{scale1}, U16{scale2}))
+QVX_COMMAND(WGetAudioGaimShadowCommand, (QvxHandle h), send(h, request::gaim_shadow))
+QVX_COMMAND(WSpeechOff, (QvxHandle h), send(h, request::speech_off))
+QVX_COMMAND(WToneOn, (QvxHandle h, uint16_t a, uint16_t b, uint8_t c),
+            send(h, request::tone_on, U16{a}, U16{b}, c))
+QVX_COMMAND(WToneOV, (QvxHandle h, uint16_t a, uint8_t b), send(h, request::tone_ov, U16{a}, b))
+QVX_COMMAND(WToneOff, (QvxHandle h), send(h, request::tone_off))
