@@ -84,6 +84,36 @@ QVX_API int32_t QVX_CALL WStartCall_Bln_Return(QvxHandle handle, const char *num
 QVX_API int32_t QVX_CALL WStartMoni_Bln_Return(QvxHandle handle, uint8_t *monitorLength, uint8_t *pinLength,
                                                char *monitorText, char *pinText);
 
+/* ---- FM radio and USB tests -------------------------------------------------------------
+ * FM radio requests are type-0x05 frames 0x86, service, ...; once a request is written the
+ * port's time-out is set to 1000 ms for the answer (type 0x05, 0x86) and put back to what
+ * it was, whatever the outcome. A null out-pointer is refused before anything is sent. */
+
+/* Service 1, the radio's self-test: sends 86 01; the answer must be exactly 6 data bytes,
+ * 86 01 and the result (4 bytes, little-endian), stored in result. 1 on success; 0 when the
+ * write failed, no answer came or it has another length or service, result unchanged. No
+ * error pair of its own (a null result: (WComWrite, 68)). */
+QVX_API int32_t QVX_CALL WFMRadioTest(QvxHandle handle, uint32_t *result);
+/* Tunes the radio to band 0 (88.0 MHz), 1 (97.8 MHz) or 2 (106.2 MHz): sends 86 04 w1-w5,
+ * w1 w2 = the band's PLL word high byte first (flag 0: oscillator below, 10715, 11911,
+ * 12936; any other flag: above, 10770, 11966, 12991), w3 = ((flag OR 4) x 16) mod 256,
+ * w4 = 0x10, w5 = 0; (0, 0) sends 86 04 29 DB 40 10 00. 1 when the answer is exactly 6 data
+ * bytes, 86 04 and a status word 0 in bytes 2-3. Pairs under 77 (WFMRadioWriteReg): band
+ * out of range 70, nothing sent; not written 73; no answer, another length or service, or
+ * a non-zero status 74. */
+QVX_API int32_t QVX_CALL WFMRadioWriteReg(QvxHandle handle, int32_t band, uint32_t flag);
+/* Reads the tuning back: sends 86 03; the answer must be exactly 7 data bytes, 86 03 r1-r5.
+ * The PLL word ((r1 x 256) + r2) AND 0x3FFF names band and flag in the table above; level =
+ * r4 >> 4 (0 to 15). 1 with all three stored. Pairs under 78 (WFMRadioReadReg): not
+ * written 73; no answer, another length or service 74; a word not in the table 75; outputs
+ * unchanged on every failure (a null output: 68, nothing sent). */
+QVX_API int32_t QVX_CALL WFMRadioReadReg(QvxHandle handle, uint32_t *band, uint32_t *flag,
+                                         uint8_t *level);
+/* Sends 87 01 and waits for the 0x87 answer within the port's own time-out; it must carry
+ * exactly 4 data bytes, result = bytes 2-3 little-endian. 1 on success; 0 otherwise with
+ * result unchanged and no error pair of its own (a null result: (WComWrite, 68)). */
+QVX_API int32_t QVX_CALL WUSBTest(QvxHandle handle, uint32_t *result);
+
 QVX_EXTERN_C_END
 
 #endif
