@@ -1,6 +1,7 @@
 // qvx: the station's command line to a phone on a serial cable, or to the simulated phone.
 #include "command_line.h"
 #include "commands.h"
+#include "hw_tests.h"
 #include "progress.h"
 #include "sim_profiles.h"
 #include "ui_commands.h"
@@ -229,6 +230,9 @@ int main(int argc, char **argv) {
     add_display_commands(app, leaf);
     add_light_commands(app, leaf);
     add_camera_commands(app, leaf);
+    for (auto add : {add_audio_commands, add_vibra_commands, add_accessory_commands,
+                     add_sensor_commands, add_fm_commands, add_usb_commands})
+        add(app, leaf);
 
     try {
         app.parse(argc, argv);

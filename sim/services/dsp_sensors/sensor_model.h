@@ -24,6 +24,13 @@ struct SensorModel {
     static constexpr size_t converted_words = 6;
     static constexpr size_t first_temperature = 3;
 
+    // What the firmware has measured when the phone starts: 3.6, 1.2 and 0.5 in thousandths,
+    // 25.1, 26.1 and 24.1 degrees C.
+    static constexpr std::array<uint16_t, raw_words> start_raw{0x0E10, 0x04B0, 0x01F4, 0x02A0,
+                                                               0x02A8, 0x0298, 0x0001};
+    static constexpr std::array<uint16_t, converted_words> start_converted{3600, 1200, 500,
+                                                                           2981, 2991, 2971};
+
     // The simulated ambient temperature last set (tenths of a kelvin), if any.
     std::optional<uint16_t> simulated_temperature;
 

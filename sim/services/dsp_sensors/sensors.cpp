@@ -29,6 +29,9 @@ using qvx::sim::PhoneMemory;
 using qvx::sim::SensorModel;
 
 QVX_SIM_SERVICE(sensor_service) {
+    const auto &sensors = phone.state<SensorModel>();
+    sensors.set_raw(phone, SensorModel::start_raw);
+    sensors.set_converted(phone, SensorModel::start_converted);
     phone.serve(0x05, 0x16, [](Phone &p, const Frame &) {
         const auto &sensors = p.state<SensorModel>();
         std::vector<uint8_t> answer(9, 0);
