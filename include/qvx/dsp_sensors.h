@@ -93,11 +93,11 @@ QVX_API int32_t QVX_CALL WGetRawSensorData(QvxHandle handle, uint16_t *raw);
  * answer within the port's time-out. 1 when it came; 0 when the write failed (nothing
  * awaited) or no answer came. */
 QVX_API int32_t QVX_CALL WSimulateEnvTemp(QvxHandle handle, int32_t celsius);
-/* Write EELITE block 67 whole: 20 bytes of data, version 2 (WWriteEeliteBlock). The G74
- * writer returns that result. The N83 writer then sends AMC function 8 with p1 = p2 = 14
- * so that the phone takes the data over, and returns 1 whatever that answer (0 only when
- * the block write failed, reported through the store-error number). */
+/* Writes EELITE block 67 whole: 20 bytes of data, version 2 (WWriteEeliteBlock), and returns
+ * that call's result (a failure's reason in the store-error number). */
 QVX_API int32_t QVX_CALL WWriteG74SensorAdjDataToFlash(QvxHandle handle, const uint8_t *data);
+/* Same as WWriteG74SensorAdjDataToFlash, then AMC function 8 with p1 = p2 = 14 so that the
+ * phone takes the data over; 1 whatever that answer, 0 only when the block write failed. */
 QVX_API int32_t QVX_CALL WWriteN83SensorAdjDataToFlash(QvxHandle handle, const uint8_t *data);
 /* Writes a and b (little-endian) to bytes 16-19 of block 67 with WWriteEelite, keeping the
  * rest of the block: 4 on success, 0 on failure. */
@@ -112,9 +112,10 @@ QVX_API int32_t QVX_CALL WWriteZ9LightSensorDataToEELite(QvxHandle handle, uint1
 QVX_API int32_t QVX_CALL WAmcAdvancedFunctions(QvxHandle handle, uint8_t function, uint8_t p1,
                                                uint8_t p2, uint8_t p3, uint32_t count,
                                                uint32_t *result);
-/* AMC functions 1 and 2 with p1, p2, as WAmcAdvancedFunctions. */
+/* Same as WAmcAdvancedFunctions with function 1 (an analog value). */
 QVX_API int32_t QVX_CALL WAmcGetAnalogDataValue(QvxHandle handle, uint8_t p1, uint8_t p2,
                                                 uint32_t *result);
+/* Same as WAmcAdvancedFunctions with function 2 (a raw sample). */
 QVX_API int32_t QVX_CALL WAmcGetRawSampleValue(QvxHandle handle, uint8_t p1, uint8_t p2,
                                                uint32_t *result);
 /* AMC function 3 with p1, p2 gives a phone address; reads 16 bytes there and stores their

@@ -246,43 +246,63 @@ QVX_API int32_t QVX_CALL WStoreAppIllumination(QvxHandle handle, uint16_t value)
 
 /* A tone of the measurement programme: a frequency of 0 ends the list (at most 8 read). */
 typedef struct AudioToneEntry {
-    uint32_t frequency; /* Hz */
-    float amplitude;    /* fraction of full scale */
+    /* The tone's frequency in Hz; 0 ends the list. */
+    uint32_t frequency;
+    /* Its amplitude as a fraction of full scale. */
+    float amplitude;
 } AudioToneEntry;
 /* A measurement point: a frequency of 0 ends the list (at most 6 read). param1 and param2
  * go to the DSP unchanged; the padding bytes are never read. */
 typedef struct AudioMeasurePoint {
-    uint32_t frequency; /* Hz */
+    /* The frequency measured at, in Hz; 0 ends the list. */
+    uint32_t frequency;
+    /* Passed to the DSP unchanged. */
     uint16_t param1;
+    /* Bytes 6 and 7, never read. */
     uint8_t padding1[2];
+    /* Passed to the DSP unchanged. */
     uint16_t param2;
+    /* Bytes 10 and 11, never read. */
     uint8_t padding2[2];
 } AudioMeasurePoint;
+/* Two shadow register values of an audio chip, as the phone reports them. */
 typedef struct AudioShadowPair {
+    /* Answer bytes 1 and 2, little-endian. */
     uint16_t first;
+    /* Answer bytes 3 and 4, little-endian. */
     uint16_t second;
 } AudioShadowPair;
-/* The layouts applications have been built against. */
+/* Fails to compile unless AudioToneEntry has the 8-byte layout applications are built against. */
 typedef char qvx_audio_tone_entry_layout[(sizeof(AudioToneEntry) == 8 &&
                                           offsetof(AudioToneEntry, amplitude) == 4) ? 1 : -1];
+/* The same for AudioMeasurePoint's 12 bytes, param1 at 4 and param2 at 8. */
 typedef char qvx_audio_measure_point_layout[(sizeof(AudioMeasurePoint) == 12 &&
                                              offsetof(AudioMeasurePoint, param1) == 4 &&
                                              offsetof(AudioMeasurePoint, param2) == 8) ? 1 : -1];
+/* The same for AudioShadowPair's two words. */
 typedef char qvx_audio_shadow_pair_layout[(sizeof(AudioShadowPair) == 4 &&
                                            offsetof(AudioShadowPair, second) == 2) ? 1 : -1];
 
-/* Send-only (type 0x05; WComWrite's result, nothing awaited):
- * 18 | 19 a b c | 1A | 1B | 38 scale1 scale2 (little-endian) | 3A | 3E | 11 a b c (a, b
- * little-endian) | 41 a b (a little-endian) | 12. */
+/* Send-only: writes 05 01 04 18 (NF control on) and returns WComWrite's result; nothing is
+ * awaited, a failed write stores WComWrite's pair. */
 QVX_API int32_t QVX_CALL WActivateNFControl(QvxHandle handle);
+/* Same as WActivateNFControl with the data 19 a b c (NF routing). */
 QVX_API int32_t QVX_CALL WReconfigureNFControl(QvxHandle handle, uint8_t a, uint8_t b, uint8_t c);
+/* Same as WActivateNFControl with 1A (NF control off). */
 QVX_API int32_t QVX_CALL WDeactivateNFControl(QvxHandle handle);
+/* Same as WActivateNFControl with 1B (NF debugger). */
 QVX_API int32_t QVX_CALL WActivateNFDebugger(QvxHandle handle);
+/* Same as WActivateNFControl with 38, scale1, scale2 (each little-endian). */
 QVX_API int32_t QVX_CALL WSetNFScaling(QvxHandle handle, uint16_t scale1, uint16_t scale2);
+/* Same as WActivateNFControl with 3A (asks for the GAIM shadow; WGetAudioGaimShadow reads it). */
 QVX_API int32_t QVX_CALL WGetAudioGaimShadowCommand(QvxHandle handle);
+/* Same as WActivateNFControl with 3E (speech path off). */
 QVX_API int32_t QVX_CALL WSpeechOff(QvxHandle handle);
+/* Same as WActivateNFControl with 11, a, b (each little-endian), c (a tone on). */
 QVX_API int32_t QVX_CALL WToneOn(QvxHandle handle, uint16_t a, uint16_t b, uint8_t c);
+/* Same as WActivateNFControl with 41, a (little-endian), b (a tone on, the other way). */
 QVX_API int32_t QVX_CALL WToneOV(QvxHandle handle, uint16_t a, uint8_t b);
+/* Same as WActivateNFControl with 12 (the tone off). */
 QVX_API int32_t QVX_CALL WToneOff(QvxHandle handle);
 
 /* DSP {0016, 0001}, then WActivateNFControl and the 0x18 answer. 1 when both succeeded. */
@@ -349,32 +369,38 @@ QVX_API int32_t QVX_CALL WGetAudioGaimShadow(QvxHandle handle, uint16_t *value);
  * bytes: first = bytes 1-2, second = bytes 3-4, little-endian. 0 with shadow unchanged
  * otherwise. */
 QVX_API int32_t QVX_CALL WGetAudioBrennerShadow(QvxHandle handle, AudioShadowPair *shadow);
+/* Same as WGetAudioBrennerShadow with 05 01 04 49, the DAC's shadow. */
 QVX_API int32_t QVX_CALL WGetAudioDACShadow(QvxHandle handle, AudioShadowPair *shadow);
-/* WToneOn and the 0x11 answer; WToneOV and 0x41; WToneOff and 0x12; WClickBrennerKey
- * (0x52, ((a AND 3) << 5) OR b, c) and 0x52. 1 when the answer came; a failed write returns
- * 0 without waiting. */
+/* WToneOn(a, b, c) and the 0x11 answer: 1 when it came; a failed write returns 0 without
+ * waiting. No error pair of its own. */
 QVX_API int32_t QVX_CALL WPlayTone(QvxHandle handle, uint16_t a, uint16_t b, uint8_t c);
+/* Same as WPlayTone with WToneOV(a, b) and the 0x41 answer. */
 QVX_API int32_t QVX_CALL WPlayTone_OV(QvxHandle handle, uint16_t a, uint8_t b);
+/* Same as WPlayTone with WToneOff and the 0x12 answer. */
 QVX_API int32_t QVX_CALL WStopTone(QvxHandle handle);
+/* Same as WPlayTone with WClickBrennerKey(a, b, c) (0x52, ((a AND 3) << 5) OR b, c) and the
+ * 0x52 answer. */
 QVX_API int32_t QVX_CALL WClickABrennerKey(QvxHandle handle, uint8_t a, uint8_t b, uint8_t c);
 
-/* ---- Vibra tests ------------------------------------------------------------------------
- * The script calls send their poke script (type 0x02, 0x75 ...) with the motor's byte for
- * on (any non-zero `on`) or off, and return the result of waiting for its 0x75
- * acknowledgement within the port's time-out; no error pair of their own.
- *   R62:     75 D1 80 2E 98 7E E7 X E8 2F E9 DB 00, X = 2E on, 2F off
- *   D27:     75 D1 80 BE 9A BE EB D1 80 3E 94 3F E5 X E4 DB 00, X = 3E on, 3F off
- *   V28:     75 D1 80 D1 80 3E 94 3F E5 X E4 DB 00, X = 3E on, 3F off
- *   V28 PWM: 75 X A8 Y E5 DB 00, X Y = EE 3E on, EF 3F off */
+/* ---- Vibra tests ------------------------------------------------------------------------ */
+
+/* Switches the motor on (any non-zero `on`) or off with the poke script (type 0x02)
+ * 75 D1 80 2E 98 7E E7 X E8 2F E9 DB 00, X = 2E on, 2F off, and returns the result of
+ * waiting for its 0x75 acknowledgement within the port's time-out; no error pair of its own. */
 QVX_API int32_t QVX_CALL WTestR62VibraCall(QvxHandle handle, uint32_t on);
+/* Same as WTestR62VibraCall with 75 D1 80 BE 9A BE EB D1 80 3E 94 3F E5 X E4 DB 00, X = 3E on,
+ * 3F off. */
 QVX_API int32_t QVX_CALL WTestD27VibraCall(QvxHandle handle, int32_t on);
+/* Same as WTestR62VibraCall with 75 D1 80 D1 80 3E 94 3F E5 X E4 DB 00, X = 3E on, 3F off. */
 QVX_API int32_t QVX_CALL WTestV28VibraCall(QvxHandle handle, int32_t on);
+/* Same as WTestR62VibraCall with 75 X A8 Y E5 DB 00, X Y = EE 3E on, EF 3F off. */
 QVX_API int32_t QVX_CALL WTestV28VibraCallPWM(QvxHandle handle, int32_t on);
-/* Also exported as WTestN83VibraCall. Sends WSendTestVibra(1) for on = 1 and
+/* Sends WSendTestVibra(1) for on = 1 and
  * WSendTestVibra(0) for any other value (05 02 07 4B 01 / 4B 00) and waits for the 0x4B
  * answer within the port's time-out: 1 when it came. Stores (WTestVibraCall, 73) when the
  * request cannot be written; no answer stores nothing of its own. */
 QVX_API int32_t QVX_CALL WTestG74VibraCall(QvxHandle handle, uint32_t on);
+/* Same as WTestG74VibraCall: the one function under the N83's name. */
 QVX_API int32_t QVX_CALL WTestN83VibraCall(QvxHandle handle, uint32_t on);
 /* Runs the probe script 75 D1 80 9E 9A 9E EB DB 00, then reads the word at 0xFFD4
  * (WReadMemory, its result not looked at; type-0x02 answer 0x02 within the port's
@@ -398,31 +424,34 @@ QVX_API int32_t QVX_CALL WReadD27XIsVibraAssembledFromEElite(QvxHandle handle, u
  * refused (no retry, no error pair of its own). */
 QVX_API int32_t QVX_CALL WDeleteVoiceMemoOnRestart(QvxHandle handle);
 
-/* ---- Accessory-connector and charge-pin tests -------------------------------------------
- * The script-and-read tests send their model's poke scripts (type 0x02, 0x75 ..., each
- * acknowledged by 0x75) and after each script read port registers with WReadMemory, waiting
- * for the type-0x02 answer 0x02 within the port's time-out (WReadMemory's own result is not
- * looked at). A register answer must carry every byte asked for (count + 1 data bytes). Each
- * mask bit is a copy of one register bit; bits not listed are 0. They return 1 with the mask
- * stored; 0 when a script is not acknowledged or a read is not answered in full, with the
- * mask unchanged and no error pair of their own (a null mask: (WComWrite, 68)).
- *   R62:  script R62; reads FFC8 (6 bytes: W(FFC8), W(FFCA), W(FFCC)) and FFD4 (2).
- *         bit 7 = W(FFC8).0, bit 6 = W(FFCC).1, bit 1 = W(FFD4).1, bit 2 = W(FFD4).2.
- *   HW52: script HW52; reads FFC8 (6). bit 7 = W(FFC8).0, bit 6 = W(FFCC).1.
- *   J68:  script J68; reads FFC8 (6). bit 7 = W(FFC8).0, bit 6 = W(FFCC).1, bit 1 = W(FFCC).2.
- *   XJ27: step 1, FFC4; step 2, FFC8, FFD0; step 3, FFCC, FFD4; step 4, FFD4 again (2 bytes
- *         each). bits 0-1 = W(FFD0).0-1, 2 = W(FFC4).8, 3 = W(FFC4).1, 4 = W(FFC4).5,
- *         5 = W(FFCC).12, 6 = W(FFCC).7, 7 = W(FFC8).7, 8 = W(FFCC).13, 9 = W(FFC4).9,
- *         10 = W(FFC8).5, 11 = first W(FFD4).8, 12-13 = second W(FFD4).6-7,
- *         14-15 = second W(FFD4).9-10.
- *   YJ17: step 1, FFD0, FFCC; step 2, FFC4. bits 0-1 = W(FFD0).0-1, 2 = W(FFC4).0,
- *         3 = W(FFC4).6, 4-5 = W(FFC4).8-9, 6 = W(FFCC).10.
- *   XJ17: as YJ17 with bit 3 = W(FFC4).1 and bit 6 = W(FFCC).7. */
+/* ---- Accessory-connector and charge-pin tests ------------------------------------------- */
+
+/* Sends the R62 connector script (type 0x02, 75 D1 80 0E 94 0E E5 D1 80 1E 96 1E E7 D1 80 1E
+ * 9A 1E EB D1 80 2E 9A 2E EB DB 00) and waits for its 0x75 acknowledgement; reads the port
+ * registers from 0xFFC8 (6 bytes: W(FFC8), W(FFCA), W(FFCC)) and at 0xFFD4 (2) with
+ * WReadMemory, its own result not looked at, each answer (type 0x02, 0x02, within the port's
+ * time-out) carrying every byte asked for. mask: bit 7 = W(FFC8) bit 0, bit 6 = W(FFCC) bit
+ * 1, bit 1 = W(FFD4) bit 1, bit 2 = W(FFD4) bit 2, the others 0. 1 with the mask stored; 0
+ * when a script is not acknowledged or a read is not answered in full, mask unchanged and no
+ * error pair of its own (a null mask: (WComWrite, 68), nothing sent). */
 QVX_API int32_t QVX_CALL WTestR62Lumberg(QvxHandle handle, uint16_t *mask);
+/* Same as WTestR62Lumberg with the HW52 script (75 D1 80 0E 94 0E E5 D1 80 1E 96 1E E7 DB
+ * 00) and the 6-byte read at 0xFFC8 only: bit 7 = W(FFC8) bit 0, bit 6 = W(FFCC) bit 1. */
 QVX_API int32_t QVX_CALL WTestHW52Lumberg(QvxHandle handle, uint16_t *mask);
+/* Same as WTestHW52Lumberg with the J68 script (75 D1 80 0E 94 0E E5 D1 80 1E 96 1E E7 D1 80
+ * 2E 96 2E E7 DB 00) and also bit 1 = W(FFCC) bit 2. */
 QVX_API int32_t QVX_CALL WTestJ68Lumberg(QvxHandle handle, uint16_t *mask);
+/* Same as WTestR62Lumberg over four scripts, each followed by its 2-byte reads: step 1,
+ * 0xFFC4; step 2, 0xFFC8 and 0xFFD0; step 3, 0xFFCC and 0xFFD4; step 4, 0xFFD4 again. mask:
+ * bits 0-1 = W(FFD0) bits 0-1, 2 = W(FFC4).8, 3 = W(FFC4).1, 4 = W(FFC4).5, 5 = W(FFCC).12,
+ * 6 = W(FFCC).7, 7 = W(FFC8).7, 8 = W(FFCC).13, 9 = W(FFC4).9, 10 = W(FFC8).5, 11 = first
+ * W(FFD4).8, 12-13 = second W(FFD4).6-7, 14-15 = second W(FFD4).9-10. */
 QVX_API int32_t QVX_CALL WTestXJ27Lumberg(QvxHandle handle, uint16_t *mask);
+/* Same as WTestXJ27Lumberg over two scripts: step 1, 0xFFD0 and 0xFFCC; step 2, 0xFFC4.
+ * mask: bits 0-1 = W(FFD0) bits 0-1, 2 = W(FFC4).0, 3 = W(FFC4).6, 4-5 = W(FFC4).8-9,
+ * 6 = W(FFCC).10. */
 QVX_API int32_t QVX_CALL WTestYJ17Lumberg(QvxHandle handle, uint16_t *mask);
+/* Same as WTestYJ17Lumberg with the XJ17 scripts, bit 3 = W(FFC4).1 and bit 6 = W(FFCC).7. */
 QVX_API int32_t QVX_CALL WTestXJ17Lumberg(QvxHandle handle, uint16_t *mask);
 /* Send 05 01 04 55 (loop-back: 05 01 04 9C) and wait for the echo within the port's
  * time-out; the answer must carry at least 2 data bytes and byte 1 is the mask (the N83's
@@ -430,7 +459,9 @@ QVX_API int32_t QVX_CALL WTestXJ17Lumberg(QvxHandle handle, uint16_t *mask);
  * not written 73, no answer 74, shorter than 2 bytes 10; the output is unchanged on failure
  * (a null output: 68, nothing sent). */
 QVX_API int32_t QVX_CALL WTestG74Lumberg(QvxHandle handle, uint8_t *mask);
+/* Same as WTestG74Lumberg with the mask widened to 16 bits. */
 QVX_API int32_t QVX_CALL WTestN83Lumberg(QvxHandle handle, uint16_t *mask);
+/* Same as WTestG74Lumberg with 05 01 04 9C; result = answer byte 1. */
 QVX_API int32_t QVX_CALL WTestLumbergLoopBack(QvxHandle handle, uint8_t *result);
 /* Sends the charge-pin script of state 0, 1 or 2; 1 when its 0x75 acknowledgement arrives.
  * Any other state returns 0 with nothing sent. No error pair of its own. */
