@@ -5,6 +5,7 @@
 #include "commands/message.h"
 #include "core/bytes.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ bool sensor_block_address(QvxHandle handle, bool converted, uint32_t &address) {
 using namespace qvx;
 using namespace qvx::dsp_sensors;
 
-extern "C" QVX_API int32_t QVX_CALL WGetSensorData(QvxHandle handle, double *record) {
+extern "C" QVX_API int32_t QVX_CALL WGetSensorData(QvxHandle handle, double *record) QVX_GUARD {
     if (!record) return fail(fid::WComWrite, err::null_pointer);
     std::fill(record, record + converted_words, 0.0);
     uint32_t address = 0;
@@ -78,9 +79,9 @@ extern "C" QVX_API int32_t QVX_CALL WGetSensorData(QvxHandle handle, double *rec
     for (size_t i = 0; i < 3; ++i) record[i] = get_u16(block + 2 * i) * 0.001;
     for (size_t i = 3; i < converted_words; ++i) record[i] = get_u16(block + 2 * i) * 0.1 - 273;
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetRawSensorData(QvxHandle handle, uint16_t *raw) {
+extern "C" QVX_API int32_t QVX_CALL WGetRawSensorData(QvxHandle handle, uint16_t *raw) QVX_GUARD {
     if (!raw) return fail(fid::WComWrite, err::null_pointer);
     std::fill(raw, raw + raw_words, uint16_t{0});
     uint32_t address = 0;
@@ -89,21 +90,21 @@ extern "C" QVX_API int32_t QVX_CALL WGetRawSensorData(QvxHandle handle, uint16_t
     if (!WPeekMemory(handle, address, address + sizeof block, block)) return 0;
     for (size_t i = 0; i < raw_words; ++i) raw[i] = get_u16(block + 2 * i);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSimulateEnvTemp(QvxHandle handle, int32_t celsius) {
+extern "C" QVX_API int32_t QVX_CALL WSimulateEnvTemp(QvxHandle handle, int32_t celsius) QVX_GUARD {
     const int32_t t = std::clamp(celsius, min_celsius, max_celsius);
     const auto value = static_cast<uint16_t>((5 * t + 1365) * 2);
     return level1::exchange(handle, env_temp_row, WSetEnvTemp(handle, value)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteG74SensorAdjDataToFlash(QvxHandle handle,
-                                                                   const uint8_t *data) {
+                                                                   const uint8_t *data) QVX_GUARD {
     return WWriteEeliteBlock(handle, adjustment_block, adjustment_size, adjustment_version, data);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteN83SensorAdjDataToFlash(QvxHandle handle,
-                                                                   const uint8_t *data) {
+                                                                   const uint8_t *data) QVX_GUARD {
     if (!WWriteEeliteBlock(handle, adjustment_block, adjustment_size, adjustment_version, data))
         return 0;
     // The phone takes the new data over on this request; its answer does not matter.
@@ -111,20 +112,20 @@ extern "C" QVX_API int32_t QVX_CALL WWriteN83SensorAdjDataToFlash(QvxHandle hand
     WAmcAdvancedFunctions(handle, amc_store_function, amc_store_channel, amc_store_channel, 0, 0,
                           &ignored);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteZ9LightSensorDataToEELite(QvxHandle handle, uint16_t a,
-                                                                     uint16_t b) {
+                                                                     uint16_t b) QVX_GUARD {
     uint8_t bytes[4];
     put_u16(bytes, a);
     put_u16(bytes + 2, b);
     return static_cast<int32_t>(
         static_cast<uint16_t>(WWriteEelite(handle, adjustment_block, light_sensor_offset, 4, bytes)));
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WAmcAdvancedFunctions(QvxHandle handle, uint8_t function,
                                                           uint8_t p1, uint8_t p2, uint8_t p3,
-                                                          uint32_t count, uint32_t *result) {
+                                                          uint32_t count, uint32_t *result) QVX_GUARD {
     (void)count; // how many bytes the firmware takes after p3; the library sends none of them
     if (!result) return fail(fid::WComWrite, err::null_pointer);
     commands::Message request;
@@ -139,20 +140,20 @@ extern "C" QVX_API int32_t QVX_CALL WAmcAdvancedFunctions(QvxHandle handle, uint
         return 0;
     *result = wide ? answer.word(3) * 16384u + answer.word(1) : answer.word(1);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WAmcGetAnalogDataValue(QvxHandle handle, uint8_t p1,
-                                                           uint8_t p2, uint32_t *result) {
+                                                           uint8_t p2, uint32_t *result) QVX_GUARD {
     return WAmcAdvancedFunctions(handle, 1, p1, p2, 0, 0, result);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WAmcGetRawSampleValue(QvxHandle handle, uint8_t p1,
-                                                          uint8_t p2, uint32_t *result) {
+                                                          uint8_t p2, uint32_t *result) QVX_GUARD {
     return WAmcAdvancedFunctions(handle, 2, p1, p2, 0, 0, result);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WAmcGetAnalogDataValueEx(QvxHandle handle, uint8_t p1,
-                                                             uint8_t p2, uint32_t *values) {
+                                                             uint8_t p2, uint32_t *values) QVX_GUARD {
     if (!values) return fail(fid::WComWrite, err::null_pointer);
     uint32_t address = 0;
     if (!WAmcAdvancedFunctions(handle, amc_address_function, p1, p2, 0, 0, &address)) return 0;
@@ -160,9 +161,9 @@ extern "C" QVX_API int32_t QVX_CALL WAmcGetAnalogDataValueEx(QvxHandle handle, u
     if (!WPeekMemory(handle, address, address + sizeof bytes, bytes)) return 0;
     for (size_t i = 0; i < amc_values; ++i) values[i] = get_u16(bytes + 2 * i);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestTemp25(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WTestTemp25(QvxHandle handle) QVX_GUARD {
     double record[converted_words];
     if (!WGetSensorData(handle, record)) {
         std::fputs("can not get any sensor data from WM\n", stdout);
@@ -171,4 +172,4 @@ extern "C" QVX_API int32_t QVX_CALL WTestTemp25(QvxHandle handle) {
     // Rounded to hundredths first: 24.70 °C comes out of the conversion as 24.6999...
     const auto hundredths = static_cast<int64_t>(std::llround(record[3] * 100)) + 30;
     return hundredths / 100 == 25 ? 1 : 0;
-}
+} QVX_GUARD_END

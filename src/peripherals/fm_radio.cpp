@@ -4,6 +4,7 @@
 #include "commands/message.h"
 #include "commands/protocol.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <array>
@@ -57,16 +58,16 @@ int32_t send_fm(QvxHandle handle, std::initializer_list<uint8_t> fields) {
 using namespace qvx;
 using namespace qvx::peripherals;
 
-extern "C" QVX_API int32_t QVX_CALL WFMRadioTest(QvxHandle handle, uint32_t *result) {
+extern "C" QVX_API int32_t QVX_CALL WFMRadioTest(QvxHandle handle, uint32_t *result) QVX_GUARD {
     if (!result) return fail(fid::WComWrite, err::null_pointer);
     level1::Answer answer;
     if (!level1::exchange(handle, self_test_row, send_fm(handle, {self_test}), answer, {self_test}))
         return 0;
     *result = answer.dword(2);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WFMRadioWriteReg(QvxHandle handle, int32_t band, uint32_t flag) {
+extern "C" QVX_API int32_t QVX_CALL WFMRadioWriteReg(QvxHandle handle, int32_t band, uint32_t flag) QVX_GUARD {
     if (band < 0 || band >= static_cast<int32_t>(tunings.size()))
         return fail(fid::WFMRadioWriteReg, err::parameter_invalid);
     const Tuning &tuning = tunings[static_cast<size_t>(band)];
@@ -79,10 +80,10 @@ extern "C" QVX_API int32_t QVX_CALL WFMRadioWriteReg(QvxHandle handle, int32_t b
     if (!level1::exchange(handle, write_row, sent, answer, {write_registers})) return 0;
     if (answer.word(2) != 0) return fail(fid::WFMRadioWriteReg, err::level1_bad_response);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WFMRadioReadReg(QvxHandle handle, uint32_t *band,
-                                                    uint32_t *flag, uint8_t *level) {
+                                                    uint32_t *flag, uint8_t *level) QVX_GUARD {
     if (!band || !flag || !level) return fail(fid::WFMRadioReadReg, err::null_pointer);
     level1::Answer answer;
     if (!level1::exchange(handle, read_row, send_fm(handle, {read_registers}), answer,
@@ -97,4 +98,4 @@ extern "C" QVX_API int32_t QVX_CALL WFMRadioReadReg(QvxHandle handle, uint32_t *
         return 1;
     }
     return fail(fid::WFMRadioReadReg, err::unexpected_response);
-}
+} QVX_GUARD_END

@@ -2,6 +2,7 @@
 #include "commands/level1.h"
 #include "commands/message.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 namespace qvx::peripherals {
@@ -16,7 +17,7 @@ constexpr level1::Row usb_row{.request = commands::request::usb_test,
 using namespace qvx;
 using namespace qvx::peripherals;
 
-extern "C" QVX_API int32_t QVX_CALL WUSBTest(QvxHandle handle, uint32_t *result) {
+extern "C" QVX_API int32_t QVX_CALL WUSBTest(QvxHandle handle, uint32_t *result) QVX_GUARD {
     if (!result) return fail(fid::WComWrite, err::null_pointer);
     const auto &request = commands::request::usb_test;
     level1::Answer answer;
@@ -25,4 +26,4 @@ extern "C" QVX_API int32_t QVX_CALL WUSBTest(QvxHandle handle, uint32_t *result)
         return 0;
     *result = answer.word(2);
     return 1;
-}
+} QVX_GUARD_END

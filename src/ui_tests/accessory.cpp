@@ -8,6 +8,7 @@
 #include "commands/protocol.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <array>
@@ -195,49 +196,49 @@ constexpr uint32_t koi_result_address = 0xFE8E;
 using namespace qvx;
 using namespace qvx::ui_tests;
 
-extern "C" QVX_API int32_t QVX_CALL WTestR62Lumberg(QvxHandle handle, uint16_t *mask) {
+extern "C" QVX_API int32_t QVX_CALL WTestR62Lumberg(QvxHandle handle, uint16_t *mask) QVX_GUARD {
     return run_model(handle, r62, mask);
-}
-extern "C" QVX_API int32_t QVX_CALL WTestHW52Lumberg(QvxHandle handle, uint16_t *mask) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WTestHW52Lumberg(QvxHandle handle, uint16_t *mask) QVX_GUARD {
     return run_model(handle, hw52, mask);
-}
-extern "C" QVX_API int32_t QVX_CALL WTestJ68Lumberg(QvxHandle handle, uint16_t *mask) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WTestJ68Lumberg(QvxHandle handle, uint16_t *mask) QVX_GUARD {
     return run_model(handle, j68, mask);
-}
-extern "C" QVX_API int32_t QVX_CALL WTestXJ27Lumberg(QvxHandle handle, uint16_t *mask) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WTestXJ27Lumberg(QvxHandle handle, uint16_t *mask) QVX_GUARD {
     return run_model(handle, xj27, mask);
-}
-extern "C" QVX_API int32_t QVX_CALL WTestYJ17Lumberg(QvxHandle handle, uint16_t *mask) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WTestYJ17Lumberg(QvxHandle handle, uint16_t *mask) QVX_GUARD {
     return run_model(handle, yj17, mask);
-}
-extern "C" QVX_API int32_t QVX_CALL WTestXJ17Lumberg(QvxHandle handle, uint16_t *mask) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WTestXJ17Lumberg(QvxHandle handle, uint16_t *mask) QVX_GUARD {
     return run_model(handle, xj17, mask);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestG74Lumberg(QvxHandle handle, uint8_t *mask) {
+extern "C" QVX_API int32_t QVX_CALL WTestG74Lumberg(QvxHandle handle, uint8_t *mask) QVX_GUARD {
     if (!mask) return fail(fid::WTestLumberg, err::null_pointer);
     return level1_lines(handle, lumberg_row, *mask) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestN83Lumberg(QvxHandle handle, uint16_t *mask) {
+extern "C" QVX_API int32_t QVX_CALL WTestN83Lumberg(QvxHandle handle, uint16_t *mask) QVX_GUARD {
     if (!mask) return fail(fid::WTestLumberg, err::null_pointer);
     uint8_t lines = 0;
     if (!level1_lines(handle, lumberg_row, lines)) return 0;
     *mask = lines;
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestLumbergLoopBack(QvxHandle handle, uint8_t *result) {
+extern "C" QVX_API int32_t QVX_CALL WTestLumbergLoopBack(QvxHandle handle, uint8_t *result) QVX_GUARD {
     if (!result) return fail(fid::WTestLumberg, err::null_pointer);
     return level1_lines(handle, loop_back_row, *result) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestXJ27ChargePin(QvxHandle handle, int32_t state) {
+extern "C" QVX_API int32_t QVX_CALL WTestXJ27ChargePin(QvxHandle handle, int32_t state) QVX_GUARD {
     if (state < 0 || state >= static_cast<int32_t>(charge_pin_scripts.size())) return 0;
     return run_script(handle, charge_pin_scripts[static_cast<size_t>(state)]) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WCheckN83KoiShortCircuit(QvxHandle handle, uint16_t *shorted) {
+extern "C" QVX_API int32_t QVX_CALL WCheckN83KoiShortCircuit(QvxHandle handle, uint16_t *shorted) QVX_GUARD {
     if (!shorted) return fail(fid::WComWrite, err::null_pointer);
     for (int run = 0; run < 2; ++run) {
         platform::sleep_ms(handle, koi_pause_ms);
@@ -250,4 +251,4 @@ extern "C" QVX_API int32_t QVX_CALL WCheckN83KoiShortCircuit(QvxHandle handle, u
         return 0;
     *shorted = second == 1 ? 1 : 0;
     return 1;
-}
+} QVX_GUARD_END

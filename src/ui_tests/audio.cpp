@@ -8,6 +8,7 @@
 #include "core/bytes.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <algorithm>
@@ -200,12 +201,12 @@ using namespace qvx::ui_tests;
 // Tone words are worked out in IEEE doubles: the same words on every build.
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559);
 
-extern "C" QVX_API int32_t QVX_CALL WStartNFControl(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WStartNFControl(QvxHandle handle) QVX_GUARD {
     if (!dsp(handle, {0x0016, 0x0001})) return 0;
     return level1::exchange(handle, answered(request::nf_control_on), WActivateNFControl(handle)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WStopNFControl(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WStopNFControl(QvxHandle handle) QVX_GUARD {
     // Both writes go unchecked: only the answers count.
     level1::Answer answer;
     WDeactivateNFControl(handle);
@@ -218,18 +219,18 @@ extern "C" QVX_API int32_t QVX_CALL WStopNFControl(QvxHandle handle) {
     if (!level1::receive(handle, answered(request::speech_off), answer)) return 0;
     platform::sleep_ms(handle, stop_settle_ms);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WAudiMeasurement(QvxHandle handle, uint32_t nf2, uint32_t nf1,
-                                                     uint32_t scale1, uint32_t scale2) {
+                                                     uint32_t scale1, uint32_t scale2) QVX_GUARD {
     if (!set_up_path(handle, static_cast<uint16_t>(scale1), static_cast<uint16_t>(scale2), nf1, nf2))
         return 0;
     return dsp(handle, {0x0000, 0x0013, 0x0080}) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WAudoMeasurement(QvxHandle handle, uint32_t filterSelect,
                                                      uint32_t nf2, uint32_t nf1, uint16_t scale1,
-                                                     uint16_t scale2) {
+                                                     uint16_t scale2) QVX_GUARD {
     if (!set_up_path(handle, scale1, scale2, nf1, nf2)) return 0;
     const uint16_t k = filterSelect == 0 ? 0x7C77 : 0x5A82;
     const uint16_t m = filterSelect == 0 ? 0x1528 : 0x4015;
@@ -237,10 +238,10 @@ extern "C" QVX_API int32_t QVX_CALL WAudoMeasurement(QvxHandle handle, uint32_t 
                         0x0000, 0x0000})
                ? 1
                : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSetAudioLoop(QvxHandle handle, uint32_t scale1,
-                                                  uint32_t scale2, uint32_t loopMode) {
+                                                  uint32_t scale2, uint32_t loopMode) QVX_GUARD {
     switch (loopMode) {
     case 0:
         if (WStartNFControl(handle)) return 1;
@@ -258,13 +259,13 @@ extern "C" QVX_API int32_t QVX_CALL WSetAudioLoop(QvxHandle handle, uint32_t sca
         return 1;
     default: return 0;
     }
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WAudioMeasurement(QvxHandle handle, uint32_t duration,
                                                       uint8_t selector, const AudioToneEntry *tones,
                                                       const AudioMeasurePoint *points,
                                                       uint16_t tail, int32_t mode, uint32_t nf1,
-                                                      int32_t nf2, uint16_t scale1, uint16_t scale2) {
+                                                      int32_t nf2, uint16_t scale1, uint16_t scale2) QVX_GUARD {
     if (!tones || !points) return fail(fid::WComWrite, err::null_pointer);
     const size_t tone_n = tone_count(tones);
     const size_t point_n = point_count(points);
@@ -284,20 +285,20 @@ extern "C" QVX_API int32_t QVX_CALL WAudioMeasurement(QvxHandle handle, uint32_t
                                            tail, mode)
                ? 1
                : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetAudioResults(QvxHandle handle, uint16_t *results) {
+extern "C" QVX_API int32_t QVX_CALL WGetAudioResults(QvxHandle handle, uint16_t *results) QVX_GUARD {
     if (!results) return fail(fid::WComWrite, err::null_pointer);
     uint8_t bytes[2 * result_words];
     if (!WPeekMemory(handle, results_start, results_end, bytes)) return 0;
     for (size_t i = 0; i < result_words; ++i) results[i] = get_u16(bytes + 2 * i);
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WExecuteAudioMeasurementAndGetResults(
     QvxHandle handle, uint32_t duration, uint8_t selector, const AudioToneEntry *tones,
     const AudioMeasurePoint *points, uint16_t tail, int32_t mode, uint32_t nf1, int32_t nf2,
-    uint16_t scale1, uint16_t scale2, uint16_t *results) {
+    uint16_t scale1, uint16_t scale2, uint16_t *results) QVX_GUARD {
     if (!results) return fail(fid::WComWrite, err::null_pointer);
     results[0] = results_pending;
     if (!WAudioMeasurement(handle, duration, selector, tones, points, tail, mode, nf1, nf2, scale1,
@@ -310,9 +311,9 @@ extern "C" QVX_API int32_t QVX_CALL WExecuteAudioMeasurementAndGetResults(
     platform::sleep_ms(handle, static_cast<uint32_t>(wait_ms));
     if (!WGetAudioResults(handle, results)) return 0;
     return results[0] == 0 || results[0] == results_not_ready ? 0 : 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetAudioGaimShadow(QvxHandle handle, uint16_t *value) {
+extern "C" QVX_API int32_t QVX_CALL WGetAudioGaimShadow(QvxHandle handle, uint16_t *value) QVX_GUARD {
     if (!value) return fail(fid::WComWrite, err::null_pointer);
     // An echo alone carries no register: the value needs both its bytes.
     constexpr level1::Row row{.request = request::gaim_shadow, .length = level1::at_least(3)};
@@ -320,31 +321,31 @@ extern "C" QVX_API int32_t QVX_CALL WGetAudioGaimShadow(QvxHandle handle, uint16
     if (!level1::exchange(handle, row, WGetAudioGaimShadowCommand(handle), answer)) return 0;
     *value = answer.word(1);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetAudioBrennerShadow(QvxHandle handle, AudioShadowPair *shadow) {
+extern "C" QVX_API int32_t QVX_CALL WGetAudioBrennerShadow(QvxHandle handle, AudioShadowPair *shadow) QVX_GUARD {
     return read_pair(handle, request::brenner_shadow, shadow);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetAudioDACShadow(QvxHandle handle, AudioShadowPair *shadow) {
+extern "C" QVX_API int32_t QVX_CALL WGetAudioDACShadow(QvxHandle handle, AudioShadowPair *shadow) QVX_GUARD {
     return read_pair(handle, request::dac_shadow, shadow);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WPlayTone(QvxHandle handle, uint16_t a, uint16_t b, uint8_t c) {
+extern "C" QVX_API int32_t QVX_CALL WPlayTone(QvxHandle handle, uint16_t a, uint16_t b, uint8_t c) QVX_GUARD {
     return level1::exchange(handle, answered(request::tone_on), WToneOn(handle, a, b, c)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WPlayTone_OV(QvxHandle handle, uint16_t a, uint8_t b) {
+extern "C" QVX_API int32_t QVX_CALL WPlayTone_OV(QvxHandle handle, uint16_t a, uint8_t b) QVX_GUARD {
     return level1::exchange(handle, answered(request::tone_ov), WToneOV(handle, a, b)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WStopTone(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WStopTone(QvxHandle handle) QVX_GUARD {
     return level1::exchange(handle, answered(request::tone_off), WToneOff(handle)) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WClickABrennerKey(QvxHandle handle, uint8_t a, uint8_t b,
-                                                      uint8_t c) {
+                                                      uint8_t c) QVX_GUARD {
     return level1::exchange(handle, answered(request::click_key), WClickBrennerKey(handle, a, b, c))
                ? 1
                : 0;
-}
+} QVX_GUARD_END

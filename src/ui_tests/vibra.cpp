@@ -7,6 +7,7 @@
 #include "commands/protocol.h"
 #include "qvx/qvx.h"
 #include "stores/block_service.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 
 #include <array>
@@ -81,28 +82,28 @@ constexpr level1::Row flash_written_row{.request = commands::request::write_flas
 using namespace qvx;
 using namespace qvx::ui_tests;
 
-extern "C" QVX_API int32_t QVX_CALL WTestR62VibraCall(QvxHandle handle, uint32_t on) {
+extern "C" QVX_API int32_t QVX_CALL WTestR62VibraCall(QvxHandle handle, uint32_t on) QVX_GUARD {
     return run(handle, r62_vibra, on != 0);
-}
-extern "C" QVX_API int32_t QVX_CALL WTestD27VibraCall(QvxHandle handle, int32_t on) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WTestD27VibraCall(QvxHandle handle, int32_t on) QVX_GUARD {
     return run(handle, d27_vibra, on != 0);
-}
-extern "C" QVX_API int32_t QVX_CALL WTestV28VibraCall(QvxHandle handle, int32_t on) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WTestV28VibraCall(QvxHandle handle, int32_t on) QVX_GUARD {
     return run(handle, v28_vibra, on != 0);
-}
-extern "C" QVX_API int32_t QVX_CALL WTestV28VibraCallPWM(QvxHandle handle, int32_t on) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WTestV28VibraCallPWM(QvxHandle handle, int32_t on) QVX_GUARD {
     return run(handle, v28_vibra_pwm, on != 0);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestG74VibraCall(QvxHandle handle, uint32_t on) {
+extern "C" QVX_API int32_t QVX_CALL WTestG74VibraCall(QvxHandle handle, uint32_t on) QVX_GUARD {
     return level1::exchange(handle, test_vibra_row, WSendTestVibra(handle, on == 1 ? 1 : 0)) ? 1 : 0;
-}
+} QVX_GUARD_END
 // The N83 switches its motor as the G74 does: one function under both names.
-extern "C" QVX_API int32_t QVX_CALL WTestN83VibraCall(QvxHandle handle, uint32_t on) {
+extern "C" QVX_API int32_t QVX_CALL WTestN83VibraCall(QvxHandle handle, uint32_t on) QVX_GUARD {
     return WTestG74VibraCall(handle, on);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WIsD27VibraAssembled(QvxHandle handle, uint32_t *state) {
+extern "C" QVX_API int32_t QVX_CALL WIsD27VibraAssembled(QvxHandle handle, uint32_t *state) QVX_GUARD {
     if (!state) return fail(fid::WComWrite, err::null_pointer);
     if (!run(handle, d27_vibra_probe, true)) return 0;
     // WReadMemory's own result is not looked at; the word must arrive whole, or the state
@@ -114,16 +115,16 @@ extern "C" QVX_API int32_t QVX_CALL WIsD27VibraAssembled(QvxHandle handle, uint3
     if (!level1::receive(handle, probe_row, answer)) return 0;
     *state = (answer.word(1) & no_vibra_bit) ? absent_state : fitted_state;
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteD27XIsVibraAssembledToEElite(QvxHandle handle,
-                                                                       uint32_t fitted) {
+                                                                       uint32_t fitted) QVX_GUARD {
     const uint8_t byte = fitted == 1 ? vibra_fitted_byte : 0;
     return WWriteEeliteBlock(handle, vibra_block, 1, vibra_block_version, &byte);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WReadD27XIsVibraAssembledFromEElite(QvxHandle handle,
-                                                                        uint32_t *state) {
+                                                                        uint32_t *state) QVX_GUARD {
     if (!state) return fail(fid::WComWrite, err::null_pointer);
     uint16_t size = 0;
     uint8_t version = 0;
@@ -135,9 +136,9 @@ extern "C" QVX_API int32_t QVX_CALL WReadD27XIsVibraAssembledFromEElite(QvxHandl
         return 0;
     *state = byte == vibra_fitted_byte ? fitted_state : absent_state;
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WDeleteVoiceMemoOnRestart(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WDeleteVoiceMemoOnRestart(QvxHandle handle) QVX_GUARD {
     uint8_t marker[sizeof voice_memo_marker];
     if (!WPeekMemory(handle, voice_memo_address, voice_memo_address + sizeof marker, marker))
         return 0;
@@ -149,4 +150,4 @@ extern "C" QVX_API int32_t QVX_CALL WDeleteVoiceMemoOnRestart(QvxHandle handle) 
                           WAWriteFlashBlock(handle, voice_memo_address, sizeof zeros, zeros), answer))
         return 0;
     return answer.byte(1) == 0 ? 1 : 0;
-}
+} QVX_GUARD_END
