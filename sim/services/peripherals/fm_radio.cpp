@@ -1,9 +1,12 @@
 // The FM radio services (type 0x05, 0x86 + service 1 self-test, 2 identifier, 3 read
-// registers, 4 write registers) and the USB check (0x87, 0x01).
+// registers, 4 write registers) and the USB check (0x87, 0x01). One service for the one
+// radio: the identifier comes from the identity model, after its own delay; an absent radio
+// does not answer it.
 #include "sim/services/peripherals/fm_radio_model.h"
 
 #include "core/bytes.h"
 #include "sim/phone.h"
+#include "sim/services/info/info_model.h"
 
 namespace {
 
@@ -11,6 +14,8 @@ using qvx::sim::FmRadioModel;
 using qvx::sim::Frame;
 using qvx::sim::Phone;
 using qvx::sim::UsbModel;
+
+constexpr uint8_t identifier_service = 0x02;
 
 std::vector<uint8_t> fm_answer(FmRadioModel &radio, const Frame &request) {
     const uint8_t service = request.data[1];
@@ -21,7 +26,6 @@ std::vector<uint8_t> fm_answer(FmRadioModel &radio, const Frame &request) {
     };
     switch (service) {
     case 1: add_u32(radio.self_test_result); break;
-    case 2: add_u32(radio.identifier); break;
     case 3: {
         const uint16_t word = radio.pll_word();
         answer.push_back(static_cast<uint8_t>((word >> 8) | radio.flag_bits));
@@ -52,6 +56,14 @@ std::vector<uint8_t> fm_answer(FmRadioModel &radio, const Frame &request) {
 QVX_SIM_SERVICE(fm_radio_service) {
     phone.serve(0x05, 0x86, [](Phone &p, const Frame &request) {
         if (request.data.size() < 2) return;
+        if (request.data[1] == identifier_service) {
+            const auto &ids = p.state<qvx::sim::info::PeripheralIdentifiers>();
+            if (!ids.fm_radio) return;
+            std::vector<uint8_t> answer{0x86, identifier_service, 0, 0, 0, 0};
+            qvx::put_u32(&answer[2], *ids.fm_radio);
+            p.later(ids.fm_radio_delay, [&p, answer] { p.reply(0x05, answer); });
+            return;
+        }
         auto &radio = p.state<FmRadioModel>();
         auto answer = fm_answer(radio, request);
         if (answer.empty()) return;

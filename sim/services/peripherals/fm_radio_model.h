@@ -1,6 +1,7 @@
 // The phone's FM radio receiver and its USB check, as the service software presents them
 // (type 0x05: 0x86 with a service number, 0x87). Reached as phone.state<FmRadioModel>() and
-// phone.state<UsbModel>().
+// phone.state<UsbModel>(); the radio's identifier (service 2) and the time it takes to give it
+// are the identity model's (phone.state<info::PeripheralIdentifiers>()).
 //
 // The radio is tuned by five register bytes w1-w5: w1 w2 a 14-bit PLL word (high byte
 // first), bit 4 of w3 the oscillator's side (set: 225 kHz above the station). For a 32.768
@@ -21,7 +22,6 @@ namespace qvx::sim {
 struct FmRadioModel {
     // ---- Configuration ----
     uint32_t self_test_result = 0x00000001;
-    uint32_t identifier = 0x00001202;
     // Status word of the write answer: 0 accepted.
     uint16_t write_status = 0;
     // Level (0-15) of the station the radio hears, by frequency in units of 100 kHz; a
@@ -29,7 +29,7 @@ struct FmRadioModel {
     std::map<uint32_t, uint8_t> levels{{880, 11}, {978, 7}, {1062, 14}};
     uint8_t flag_bits = 0x40;   // above the PLL word in r1
     uint8_t if_counter = 0x07;  // lower half of r4
-    // How long the radio takes to answer any service; past 1000 ms the library gives up.
+    // How long the radio takes to answer its test services; past 1000 ms the library gives up.
     Time answer_delay = from_ms(5);
 
     // ---- State ----
