@@ -155,7 +155,7 @@ if(without_thunk OR data_with_thunk)
 endif()
 
 # Only the system's DLLs.
-set(allowed kernel32.dll user32.dll advapi32.dll msvcrt.dll)
+set(allowed kernel32.dll user32.dll advapi32.dll msvcrt.dll ws2_32.dll)
 set(foreign "")
 foreach(line ${dump_lines})
   if(line MATCHES "DLL Name: (.+)$")
