@@ -16,10 +16,11 @@ namespace {
 
 using QvxPhone = ToolTest;
 
-// qvx-phone as a child process: its device path, and SIGTERM to stop it.
+// qvx-phone as a child process: the first line it prints (its device path or address), and
+// SIGTERM to stop it.
 class PhoneOnPty {
   public:
-    explicit PhoneOnPty(const std::string &profile) {
+    explicit PhoneOnPty(const std::string &profile, const char *mode = "--pty", const char *port = nullptr) {
         int out[2];
         if (pipe(out) != 0) return;
         pid_ = fork();
@@ -28,7 +29,10 @@ class PhoneOnPty {
             close(out[0]);
             close(out[1]);
             const std::string program = std::string(QVX_BINARY_DIR) + "/tools/qvx-phone/qvx-phone";
-            execl(program.c_str(), program.c_str(), "--pty", "--profile", profile.c_str(), static_cast<char *>(nullptr));
+            if (port)
+                execl(program.c_str(), program.c_str(), mode, port, "--profile", profile.c_str(), static_cast<char *>(nullptr));
+            else
+                execl(program.c_str(), program.c_str(), mode, "--profile", profile.c_str(), static_cast<char *>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -83,6 +87,29 @@ TEST_F(QvxPhone, BootRouteWithoutDtrThenTheStoresOverThePseudoTerminal) {
     // The session refuses: a device path is no simulated port to the tool.
     EXPECT_EQ(run_qvx({"--port", "0", "session"}, environment).status, 2);
 
+    EXPECT_EQ(phone.stop(), 0);
+}
+
+TEST_F(QvxPhone, BootRouteThroughDtrAndABlockStoreRoundTripOverRfc2217) {
+    PhoneOnPty phone("off", "--rfc2217", "0");
+    ASSERT_EQ(phone.device().rfind("127.0.0.1:", 0), 0u) << phone.device();
+    const std::string environment = "QVX_SETTINGS=" +
+        scratch_file("net.reg", "[QVX_Library\\Ports]\n\"COM1\"=\"rfc2217://" + phone.device() + "\"\n");
+
+    EXPECT_EQ(run_qvx({"--port", "0", "ping"}, environment).status, 1);
+    const ToolRun connect = run_qvx({"--port", "0", "--json", "connect", "--boot"}, environment);
+    ASSERT_EQ(connect.status, 0) << connect.out << connect.err;
+    EXPECT_EQ(connect.json()["service_mode"], true);
+
+    const std::string backup = scratch_file("eefull.txt", "");
+    const ToolRun exported = run_qvx({"--port", "0", "blocks", "export", "eefull", backup}, environment);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    ASSERT_EQ(run_qvx({"--port", "0", "blocks", "put", "eefull", "5066", "02"}, environment).status, 0);
+    const ToolRun imported = run_qvx({"--port", "0", "blocks", "import", "eefull", backup}, environment);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const ToolRun block = run_qvx({"--port", "0", "--json", "blocks", "get", "eefull", "5066"}, environment);
+    ASSERT_EQ(block.status, 0) << block.err;
+    EXPECT_EQ(block.json()["data"], "01");
     EXPECT_EQ(phone.stop(), 0);
 }
 

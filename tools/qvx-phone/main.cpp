@@ -9,6 +9,14 @@
 // wake-up byte 0x55 takes it as the ignition raised (the boot ROM wakes and answers 0xA0),
 // and the first byte that is not 0x55 as the ignition lowered again, which is when the boot
 // route sends the boot block. A running phone never sees its ignition change.
+//
+// qvx-phone --rfc2217 PORT serves the phone to one connection at a time on 127.0.0.1 as a
+// serial device server does, with the com-port option: the line settings the client sets are
+// the PC's end of the simulated cable (a wrong speed or parity garbles as on a real line), and
+// DTR and RTS reach the phone, so the boot route runs through the ignition line. --tcp PORT
+// serves the bytes only, like the pseudo-terminal. PORT 0 takes a free port; the first line
+// of standard output is "127.0.0.1:PORT".
+#include "platform/network/telnet.h"
 #include "sim/phone.h"
 #include "sim/services/connection/lifecycle.h"
 #include "sim/sim.h"
@@ -18,9 +26,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <string>
+#include <type_traits>
+#include <vector>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +49,7 @@ constexpr uint8_t wake_up_byte = 0x55;
 // standard error with status 2.
 int usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr, "usage: qvx-phone --pty [--profile NAME] [--link PATH]\n"
+                         "       qvx-phone --rfc2217 PORT | --tcp PORT [--profile NAME]\n"
                          "  NAME: service (default), off, running, blank, dropout, v28\n"
                          "  PATH: a symbolic link to the device, made while serving\n");
     return asked ? 0 : 2;
@@ -82,20 +97,142 @@ class PtyCable {
     qvx::sim::Wire &wire_;
 };
 
+namespace telnet = qvx::platform::telnet;
+
+// The PC's end of the simulated cable behind a device server with the com-port option: the
+// client's settings and modem lines go to the wire, its data takes its line time there.
+class ComPortCable : private telnet::Sink {
+  public:
+    ComPortCable(qvx::sim::Phone &phone, int connection) : phone_(phone), wire_(phone.wire()), connection_(connection) {
+        wire_.pc_open = true;
+        wire_.pc_hears_everything = false;
+        for (uint8_t verb : {telnet::do_, telnet::will}) reply(telnet::negotiation(verb, telnet::option_binary));
+    }
+    ~ComPortCable() { wire_.pc_open = false; }
+
+    void from_program(const uint8_t *bytes, size_t n) {
+        phone_.clock().advance(0);
+        decoder_.feed(bytes, n, *this);
+        if (!data_.empty()) wire_.pc_write(data_.data(), data_.size());
+        data_.clear();
+    }
+
+    size_t to_program(uint8_t *buffer, size_t size) {
+        phone_.clock().advance(0);
+        const size_t n = std::min(size, wire_.pc_pending());
+        return n ? wire_.pc_read(buffer, n, 0) : 0;
+    }
+
+  private:
+    void reply(const std::vector<uint8_t> &bytes) { send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+    void data(uint8_t byte) override { data_.push_back(byte); }
+    void negotiation(uint8_t verb, uint8_t option) override {
+        const bool known = option == telnet::option_binary || option == telnet::option_com_port;
+        if (verb == telnet::will) reply(telnet::negotiation(known ? telnet::do_ : telnet::dont, option));
+        if (verb == telnet::do_ && option != telnet::option_com_port)
+            reply(telnet::negotiation(option == telnet::option_binary ? telnet::will : telnet::wont, option));
+    }
+    void subnegotiation(uint8_t option, const std::vector<uint8_t> &payload) override {
+        if (option != telnet::option_com_port || payload.empty()) return;
+        // Bytes before a setting went out with the settings before it.
+        if (!data_.empty()) wire_.pc_write(data_.data(), data_.size()), data_.clear();
+        std::vector<uint8_t> value(payload.begin() + 1, payload.end());
+        const uint8_t command = payload[0];
+        if (command == telnet::set_baudrate && value.size() == 4) {
+            const uint32_t rate = uint32_t{value[0]} << 24 | uint32_t{value[1]} << 16 | uint32_t{value[2]} << 8 | value[3];
+            if (rate != 0) wire_.pc_uart.baud_rate = rate;
+            const uint32_t now = wire_.pc_uart.baud_rate;
+            value = {uint8_t(now >> 24), uint8_t(now >> 16), uint8_t(now >> 8), uint8_t(now)};
+        } else if (command == telnet::set_parity && value.size() == 1 && value[0] >= 1 && value[0] <= 5) {
+            wire_.pc_uart.parity = uint8_t(value[0] - 1);
+        } else if (command == telnet::set_control && value.size() == 1) {
+            if (value[0] == telnet::control_dtr_on || value[0] == telnet::control_dtr_off)
+                wire_.pc_set_modem_lines(value[0] == telnet::control_dtr_on, wire_.rts);
+            if (value[0] == telnet::control_rts_on || value[0] == telnet::control_rts_off)
+                wire_.pc_set_modem_lines(wire_.dtr, value[0] == telnet::control_rts_on);
+        } else if (command == telnet::purge_data) {
+            wire_.pc_purge();
+        }
+        // Data size and stop size are the phone's own (8, 1): confirmed as asked.
+        reply(telnet::com_port(uint8_t(command + telnet::server_reply), value));
+    }
+
+    qvx::sim::Phone &phone_;
+    qvx::sim::Wire &wire_;
+    int connection_;
+    telnet::Decoder decoder_;
+    std::vector<uint8_t> data_;
+};
+
+// Listens on 127.0.0.1:port; -1 on failure. port is set to the port taken.
+int listen_on_loopback(uint16_t &port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    socklen_t size = sizeof a;
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&a), size) != 0 || listen(s, 1) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr *>(&a), &size) != 0) {
+        if (s >= 0) close(s);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return s;
+}
+
+// Moves bytes between fd and a cable until fd closes or a stop is asked for.
+template <class Cable> void serve(int fd, Cable &cable, bool stream) {
+    uint8_t buffer[512];
+    while (!stop_requested) {
+        pollfd p{fd, POLLIN, 0};
+        // A millisecond is finer than any wait the library makes on the line.
+        const int ready = poll(&p, 1, 1);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) cable.from_program(buffer, static_cast<size_t>(n));
+            else if (stream) break; // the client closed the connection
+        } else if (ready > 0 && stream && (p.revents & (POLLHUP | POLLERR))) {
+            break;
+        }
+        for (size_t n; (n = cable.to_program(buffer, sizeof buffer)) > 0;) {
+            std::vector<uint8_t> out;
+            if (std::is_same_v<Cable, ComPortCable>) telnet::escape(buffer, n, out);
+            else out.assign(buffer, buffer + n);
+            for (size_t done = 0; done < out.size();) {
+                const ssize_t w = stream ? send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL)
+                                         : write(fd, out.data() + done, out.size() - done);
+                if (w <= 0) break;
+                done += static_cast<size_t>(w);
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    bool pty = false;
+    bool pty = false, com_port = false, tcp = false;
+    long port = -1;
     std::string profile, link;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") return usage(true);
         if (a == "--pty") pty = true;
-        else if (a == "--profile" && i + 1 < argc) profile = argv[++i];
+        else if ((a == "--rfc2217" || a == "--tcp") && i + 1 < argc) {
+            (a == "--tcp" ? tcp : com_port) = true;
+            char *end = nullptr;
+            port = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || port < 0 || port > 65535) return usage();
+        } else if (a == "--profile" && i + 1 < argc) profile = argv[++i];
         else if (a == "--link" && i + 1 < argc) link = argv[++i];
         else return usage();
     }
-    if (!pty) return usage();
+    if (int(pty) + int(com_port) + int(tcp) != 1) return usage();
     if (profile == "service") profile.clear();
 
     qvx::sim::Scheduler clock(qvx::sim::Scheduler::Mode::real_time);
@@ -103,6 +240,42 @@ int main(int argc, char **argv) {
     if (!phone) {
         std::fprintf(stderr, "qvx-phone: no profile \"%s\"\n", profile.c_str());
         return 2;
+    }
+
+    std::signal(SIGINT, request_stop);
+    std::signal(SIGTERM, request_stop);
+    std::signal(SIGPIPE, SIG_IGN);
+    if (com_port || tcp) {
+        uint16_t taken = static_cast<uint16_t>(port);
+        const int listener = listen_on_loopback(taken);
+        if (listener < 0) {
+            std::perror("qvx-phone: listening");
+            return 1;
+        }
+        std::printf("127.0.0.1:%u\n", unsigned{taken});
+        std::fflush(stdout);
+        // One client at a time; the phone stays as it was between them.
+        while (!stop_requested) {
+            pollfd p{listener, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) {
+                phone->clock().advance(0);
+                continue;
+            }
+            const int connection = accept(listener, nullptr, nullptr);
+            if (connection < 0) continue;
+            const int on = 1;
+            setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            if (com_port) {
+                ComPortCable cable(*phone, connection);
+                serve(connection, cable, true);
+            } else {
+                PtyCable cable(*phone);
+                serve(connection, cable, true);
+            }
+            close(connection);
+        }
+        close(listener);
+        return 0;
     }
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -128,27 +301,8 @@ int main(int argc, char **argv) {
     std::printf("%s\n", device.c_str());
     std::fflush(stdout);
 
-    std::signal(SIGINT, request_stop);
-    std::signal(SIGTERM, request_stop);
     PtyCable cable(*phone);
-    uint8_t buffer[512];
-    while (!stop_requested) {
-        pollfd p{master, POLLIN, 0};
-        // A millisecond is finer than any wait the library makes on the line.
-        const int ready = poll(&p, 1, 1);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready > 0 && (p.revents & POLLIN)) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0) cable.from_program(buffer, static_cast<size_t>(n));
-        }
-        for (size_t n; (n = cable.to_program(buffer, sizeof buffer)) > 0;) {
-            for (size_t done = 0; done < n;) {
-                const ssize_t w = write(master, buffer + done, n - done);
-                if (w <= 0) break;
-                done += static_cast<size_t>(w);
-            }
-        }
-    }
+    serve(master, cable, false);
     if (!link.empty()) unlink(link.c_str());
     close(held);
     close(master);

@@ -196,6 +196,8 @@ class NetworkLine final : public Line, private telnet::Sink {
         if (settings.parity > 4) return false;
         baud_rate_ = settings.baud_rate;
         if (!telnet_) return true;
+        wait_until_out();
+        parity_bit_ = settings.parity != 0;
         const uint32_t b = settings.baud_rate;
         const std::vector<uint8_t> baud{static_cast<uint8_t>(b >> 24), static_cast<uint8_t>(b >> 16),
                                         static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(b)};
@@ -218,7 +220,7 @@ class NetworkLine final : public Line, private telnet::Sink {
 
     bool read(uint8_t *buffer, size_t n, size_t &got) override {
         got = 0;
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(read_ms_);
+        const Clock::time_point deadline = std::max(Clock::now(), out_at_) + std::chrono::milliseconds(read_ms_);
         for (;;) {
             const size_t take = std::min(n - got, received_.size() - taken_);
             std::copy_n(received_.begin() + static_cast<std::ptrdiff_t>(taken_), take, buffer + got);
@@ -241,15 +243,24 @@ class NetworkLine final : public Line, private telnet::Sink {
             escaped.reserve(n + 8);
             telnet::escape(bytes, n, escaped);
             if (!send_all(escaped.data(), escaped.size(), write_ms_)) return false;
+            // The server's serial port sends them at the line's speed: 1 start bit, 8 data
+            // bits, the parity bit, 1 stop bit each.
+            if (baud_rate_ > 0) {
+                const uint64_t bits = n * (parity_bit_ ? 11u : 10u);
+                out_at_ = std::max(Clock::now(), out_at_) +
+                          std::chrono::microseconds(bits * 1000000u / baud_rate_);
+            }
         }
         written = n;
         return true;
     }
 
     bool set_rts(bool high) override {
+        wait_until_out();
         return !telnet_ || command(telnet::set_control, {high ? telnet::control_rts_on : telnet::control_rts_off});
     }
     bool set_dtr(bool high) override {
+        wait_until_out();
         return !telnet_ || command(telnet::set_control, {high ? telnet::control_dtr_on : telnet::control_dtr_off});
     }
 
@@ -274,7 +285,10 @@ class NetworkLine final : public Line, private telnet::Sink {
         return true;
     }
 
-    void sleep_ms(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void sleep_ms(uint32_t ms) override {
+        wait_until_out();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
     uint64_t monotonic_ms() override {
         return static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
@@ -287,6 +301,12 @@ class NetworkLine final : public Line, private telnet::Sink {
 
   private:
     enum class Agreement : uint8_t { asked, yes, no };
+
+    // A write returns once the server has the bytes; reads, pauses, new settings and modem
+    // lines count from when its serial port has sent them, as on a local port.
+    void wait_until_out() {
+        if (out_at_ > Clock::now()) std::this_thread::sleep_until(out_at_);
+    }
 
     bool send_all(const std::vector<uint8_t> &bytes) { return send_all(bytes.data(), bytes.size(), wait_ms_); }
 
@@ -389,6 +409,8 @@ class NetworkLine final : public Line, private telnet::Sink {
     uint32_t wait_ms_;
     uint32_t read_ms_ = 0, write_ms_ = 0;
     uint32_t baud_rate_ = 0;
+    bool parity_bit_ = false;
+    Clock::time_point out_at_{};
     telnet::Decoder decoder_;
     std::vector<uint8_t> received_;
     size_t taken_ = 0;
