@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -110,6 +113,65 @@ TEST_F(QvxPhone, BootRouteThroughDtrAndABlockStoreRoundTripOverRfc2217) {
     const ToolRun block = run_qvx({"--port", "0", "--json", "blocks", "get", "eefull", "5066"}, environment);
     ASSERT_EQ(block.status, 0) << block.err;
     EXPECT_EQ(block.json()["data"], "01");
+    EXPECT_EQ(phone.stop(), 0);
+}
+
+// A free loopback port for a server that takes its port from a configuration file.
+uint16_t free_loopback_port() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    bind(s, reinterpret_cast<sockaddr *>(&a), size);
+    getsockname(s, reinterpret_cast<sockaddr *>(&a), &size);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// ser2net, an independent RFC 2217 server, in front of qvx-phone on a pseudo-terminal (no
+// modem lines there, so the phone is in service mode already).
+TEST_F(QvxPhone, BlockStoreRoundTripThroughSer2net) {
+    if (std::system("command -v ser2net >/dev/null 2>&1") != 0) GTEST_SKIP() << "ser2net is not installed";
+    PhoneOnPty phone("service");
+    ASSERT_EQ(phone.device().rfind("/dev/pts/", 0), 0u) << phone.device();
+    const std::string port = std::to_string(free_loopback_port());
+    const std::string configuration = scratch_file(
+        "ser2net.yaml", "connection: &phone\n  accepter: telnet(rfc2217),tcp,127.0.0.1," + port +
+                            "\n  connector: serialdev," + phone.device() + ",115200n81,local\n");
+    const pid_t server = fork();
+    if (server == 0) {
+        execlp("ser2net", "ser2net", "-n", "-d", "-c", configuration.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // Until it listens.
+    for (int i = 0; i < 100; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+        const bool up = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        close(s);
+        if (up) break;
+        usleep(20000);
+    }
+    const std::string environment = "QVX_SETTINGS=" +
+        scratch_file("ser2net.reg", "[QVX_Library\\Ports]\n\"COM1\"=\"rfc2217://127.0.0.1:" + port + "?timeout=300\"\n");
+
+    const std::string backup = scratch_file("eefull.txt", "");
+    const ToolRun exported = run_qvx({"--port", "0", "blocks", "export", "eefull", backup}, environment);
+    EXPECT_EQ(exported.status, 0) << exported.out << exported.err;
+    EXPECT_EQ(run_qvx({"--port", "0", "blocks", "put", "eefull", "5066", "02"}, environment).status, 0);
+    const ToolRun imported = run_qvx({"--port", "0", "blocks", "import", "eefull", backup}, environment);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    const ToolRun block = run_qvx({"--port", "0", "--json", "blocks", "get", "eefull", "5066"}, environment);
+    EXPECT_EQ(block.status, 0) << block.err;
+    if (block.status == 0) {
+        EXPECT_EQ(block.json()["data"], "01");
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
     EXPECT_EQ(phone.stop(), 0);
 }
 

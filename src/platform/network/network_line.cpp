@@ -204,7 +204,7 @@ class NetworkLine final : public Line, private telnet::Sink {
         return command(telnet::set_baudrate, baud) && command(telnet::set_datasize, {8}) &&
                command(telnet::set_parity, {static_cast<uint8_t>(settings.parity + 1)}) &&
                command(telnet::set_stopsize, {1}) && command(telnet::set_control, {telnet::control_no_flow}) &&
-               command(telnet::set_control, {telnet::control_dtr_off});
+               set_modem_line(telnet::control_dtr_off);
     }
 
     bool current_baud_rate(uint32_t &baud_rate) override {
@@ -256,12 +256,10 @@ class NetworkLine final : public Line, private telnet::Sink {
     }
 
     bool set_rts(bool high) override {
-        wait_until_out();
-        return !telnet_ || command(telnet::set_control, {high ? telnet::control_rts_on : telnet::control_rts_off});
+        return !telnet_ || set_modem_line(high ? telnet::control_rts_on : telnet::control_rts_off);
     }
     bool set_dtr(bool high) override {
-        wait_until_out();
-        return !telnet_ || command(telnet::set_control, {high ? telnet::control_dtr_on : telnet::control_dtr_off});
+        return !telnet_ || set_modem_line(high ? telnet::control_dtr_on : telnet::control_dtr_off);
     }
 
     bool purge() override {
@@ -360,10 +358,23 @@ class NetworkLine final : public Line, private telnet::Sink {
         return true;
     }
 
+    // A server whose port has no modem lines (a pseudo-terminal behind it) leaves their
+    // commands unanswered: that counts as done, as on a local pseudo-terminal, and later ones
+    // are sent without waiting. An answer with another state fails.
+    bool set_modem_line(uint8_t value) {
+        wait_until_out();
+        if (modem_lines_silent_) return send_all(telnet::com_port(telnet::set_control, {value}));
+        if (command(telnet::set_control, {value})) return true;
+        if (socket_ == no_socket || !sent_ || answered_) return false;
+        modem_lines_silent_ = true;
+        return true;
+    }
+
     // Sends a com-port command and waits for the server to confirm the same value.
     bool command(uint8_t which, const std::vector<uint8_t> &value) {
-        if (!send_all(telnet::com_port(which, value))) return false;
         answered_ = false;
+        sent_ = send_all(telnet::com_port(which, value));
+        if (!sent_) return false;
         awaited_ = static_cast<uint8_t>(which + telnet::server_reply);
         const bool answered = pump_until([this] { return answered_; });
         awaited_ = 0;
@@ -417,6 +428,8 @@ class NetworkLine final : public Line, private telnet::Sink {
     bool discarding_ = false;
     uint8_t awaited_ = 0;
     bool answered_ = false;
+    bool sent_ = false;
+    bool modem_lines_silent_ = false;
     std::vector<uint8_t> answer_;
     Agreement binary_in_ = Agreement::asked, binary_out_ = Agreement::asked, com_port_ = Agreement::asked;
 };
