@@ -220,14 +220,21 @@ TEST_F(IdentityTest, NetworkAndPinStates) {
 
 TEST_F(IdentityTest, AChattyPhoneIsDrainedAtMost32Frames) {
     // After its answer the phone keeps talking, one frame every 5 ms, for ever.
+    // The test holds the only strong reference: the phone's pending events hold weak ones,
+    // so the chatter ends (and is freed) with the test.
     auto chatter = std::make_shared<std::function<void(sim::Phone &)>>();
-    *chatter = [chatter](sim::Phone &p) {
+    const std::weak_ptr<std::function<void(sim::Phone &)>> weak = chatter;
+    *chatter = [weak](sim::Phone &p) {
         p.send_frame(0x06, {0xF0, '\r', '\n'});
-        p.later(sim::from_ms(5), [&p, chatter] { (*chatter)(p); });
+        p.later(sim::from_ms(5), [&p, weak] {
+            if (auto c = weak.lock()) (*c)(p);
+        });
     };
-    phone->override_answer(0x06, 0xF0, [chatter](sim::Phone &p, const sim::Frame &) {
+    phone->override_answer(0x06, 0xF0, [weak](sim::Phone &p, const sim::Frame &) {
         p.reply(0x06, {0xF0, '\r', '\n', '2', '6', '2', '\r', '\n'});
-        p.later(sim::from_ms(1), [&p, chatter] { (*chatter)(p); });
+        p.later(sim::from_ms(1), [&p, weak] {
+            if (auto c = weak.lock()) (*c)(p);
+        });
     });
     char imsi[QVX_SIM_TEXT_SIZE];
     mark();

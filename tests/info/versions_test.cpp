@@ -51,7 +51,7 @@ TEST_F(VersionsTest, EachQuerySendsItsRequest) {
     identity().hardware_info[5] = 7;
     memory().write_u16(sim::info::chip_word_address, 0x0413);
     char text[64];
-    uint8_t bytes[32];
+    uint8_t bytes[QVX_MOBILE_INFO_SIZE]; // the largest record of the table's calls (33 bytes)
     uint32_t value = 0, count = 0;
     uint16_t a = 0, b = 0, list[20];
     uint8_t selector = 3;
