@@ -6,6 +6,100 @@
 
 QVX_EXTERN_C_BEGIN
 
+/* ---- Bluetooth module channel ----------------------------------------------------------
+ * A module message goes out as one frame of type 0x28: data 0x01, the message (its first
+ * byte the message code), and a check byte, the XOR of the data bytes before it. The
+ * module's reply has the same form; its payload is every byte after the leading 0x01, the
+ * check byte included, and a payload starting with 0x01 is an acknowledgement. These
+ * functions store no error pair of their own: a failed write leaves WComWrite's, a missing
+ * reply the frame layer's, and an invalid reply gives 0 with the word untouched. */
+
+/* Sends one module request of `length` message bytes; WComWrite's result. More than 30
+ * message bytes do not fit a frame: refused with (WComWrite, 49), nothing sent. */
+QVX_API int32_t QVX_CALL WWriteToBTDevice(QvxHandle handle, const uint8_t *message,
+                                          uint8_t length);
+/* Waits within the port's time-out for a type-0x28 frame whose first byte is 0x01 and
+ * judges it: at least 3 data bytes and a zero XOR over all of them. Then payload (31 bytes)
+ * receives the payload and count its length (data length - 1). 1 for a valid reply; 0 when
+ * none arrived or it was invalid, payload and count then untouched. */
+QVX_API int32_t QVX_CALL WReadFromBtDevice(QvxHandle handle, uint8_t *payload, uint8_t *count);
+/* WWriteToBTDevice, then WReadFromBtDevice: 1 only when both succeeded and the reply is an
+ * acknowledgement. */
+QVX_API int32_t QVX_CALL WSendToBTDeviceAndReceiveAck(QvxHandle handle, const uint8_t *message,
+                                                      uint8_t length);
+
+/* Module operations: each sends its message code (with the arguments shown) and returns 1
+ * when the module acknowledges, 0 otherwise. A flag `on` is sent as 1 when it is 1 and as
+ * 0 otherwise. WInitDevice waits up to 5000 ms, WSetManufactureMode 500 ms and WCallToTester
+ * wait + 100 ms for the reply, the port's own time-out put back afterwards on every path; a
+ * time-out that cannot be set gives 0 before anything is sent. The others wait within the
+ * port's time-out. */
+QVX_API int32_t QVX_CALL WSetBtPowerLine(QvxHandle handle, int32_t on);        /* 0x00, flag */
+QVX_API int32_t QVX_CALL WInitDevice(QvxHandle handle);                        /* 0x01 */
+QVX_API int32_t QVX_CALL WSetManufactureMode(QvxHandle handle, int32_t on);    /* 0x02, flag */
+QVX_API int32_t QVX_CALL WSetBtToLowPowerMode(QvxHandle handle);               /* 0x03 */
+QVX_API int32_t QVX_CALL WSendDefaultBDData(QvxHandle handle);                 /* 0x05 */
+QVX_API int32_t QVX_CALL WWriteScanEnable(QvxHandle handle, uint8_t mode);     /* 0x07, mode */
+QVX_API int32_t QVX_CALL WAcceptConnection(QvxHandle handle);                  /* 0x08 */
+QVX_API int32_t QVX_CALL WEnableTestMode(QvxHandle handle);                    /* 0x09 */
+/* 0x0C and the `length` HCI bytes; more than 29 are refused with (WComWrite, 49), nothing
+ * sent. */
+QVX_API int32_t QVX_CALL WSendHCICommand(QvxHandle handle, const uint8_t *bytes, uint8_t length);
+/* 0x0F: the module takes over the configuration left at its address in phone memory. */
+QVX_API int32_t QVX_CALL WWriteMobileInternalDataToBtDevice(QvxHandle handle);
+/* 0x10: the module puts its configuration at that address. */
+QVX_API int32_t QVX_CALL WReadDataFromBtDevice(QvxHandle handle);
+/* 0x14, wait (2 bytes, low first): the module calls the radio tester; the reply is awaited
+ * for wait + 100 ms. */
+QVX_API int32_t QVX_CALL WCallToTester(QvxHandle handle, uint16_t wait);
+QVX_API int32_t QVX_CALL WEnableDebugEvents(QvxHandle handle, int32_t on);     /* 0x15, flag */
+QVX_API int32_t QVX_CALL WTrimSingleChannel(QvxHandle handle, uint8_t a, uint8_t b); /* 0x16 */
+QVX_API int32_t QVX_CALL WContinuousWave(QvxHandle handle, uint8_t value);     /* 0x17, value */
+/* 0x18 and 0x19: the module copies its configuration from and to EELITE block 218. */
+QVX_API int32_t QVX_CALL WCopyBtDataFromEeliteToBtDevice(QvxHandle handle);
+QVX_API int32_t QVX_CALL WCopyBtDataFromBtDeviceToEelite(QvxHandle handle);
+
+/* 0x12, no acknowledgement test: out (3 words) receives payload bytes 1-4, 5-8 and 9-12,
+ * each little-endian. 1 when the reply came and holds those bytes before its check byte;
+ * otherwise 0 and out untouched. */
+QVX_API int32_t QVX_CALL WReadFirmware(QvxHandle handle, uint32_t *out);
+/* 0x13: address receives payload bytes 0-3 (little-endian), the module's configuration
+ * area in phone memory. 1 when the reply came and holds them before its check byte;
+ * otherwise 0 and address untouched. */
+QVX_API int32_t QVX_CALL WGetBdDataAddress(QvxHandle handle, uint32_t *address);
+/* Writes 59 configuration bytes to the module: asks for its address (WGetBdDataAddress;
+ * failure: 0, nothing written), writes them there with WPokeMemory, then sends 0x0F even
+ * when the poke failed. 1 only when the poke and 0x0F both succeeded. */
+QVX_API int32_t QVX_CALL WWriteDataToBtDevice(QvxHandle handle, const uint8_t *data);
+
+/* ---- The phone's Bluetooth service (type 0x05, command 0x72) ----------------------------
+ * Request 0x72, sub-command [, argument]; the answer, awaited for 2000 ms once the request
+ * went out (the port's time-out is put back afterwards), must repeat 0x72 and the
+ * sub-command and have the length given. A failed send gives 0 with WComWrite's error and
+ * the time-out untouched; a missing or wrong answer gives 0 and stores nothing of its own.
+ * Outputs are written only on success. */
+/* 0x72 0x01, no answer awaited: WComWrite's result. */
+QVX_API int32_t QVX_CALL WActivateBluetoothMapper(QvxHandle handle);
+/* 0x72 0x03; answer of 4 bytes, result = bytes 2-3 (little-endian). */
+QVX_API int32_t QVX_CALL WBlueToothTest(QvxHandle handle, uint32_t *result);
+/* 0x72 0x05 flag (1 when on is 1, else 0); answer of 3 bytes repeating the flag. */
+QVX_API int32_t QVX_CALL WSwitchBlueTooth(QvxHandle handle, int32_t on);
+/* 0x72 0x06 channel; answer of 3 bytes repeating the channel. */
+QVX_API int32_t QVX_CALL WBlueToothContinuousWaveApp(QvxHandle handle, uint8_t channel);
+/* 0x72 0x07; answer of 2 bytes. */
+QVX_API int32_t QVX_CALL WBlueToothDUTMode(QvxHandle handle);
+
+/* ---- Bluetooth data in EELITE block 218 (60 bytes, version 1; bytes 0-5 the device
+ * address). Results and the store-error number as the block service gives them. */
+/* Writes the whole block from data (60 bytes). */
+QVX_API int32_t QVX_CALL WWriteBtDataToEeLite(QvxHandle handle, const uint8_t *data);
+/* Reads the whole block into buffer (60 bytes); a block larger than 60 bytes is refused
+ * (store-error 5) before anything is copied. */
+QVX_API int32_t QVX_CALL WReadBtDataFromEeLite(QvxHandle handle, uint8_t *buffer);
+/* Changes bytes 0-5 of the block to address (6 bytes); 1 when the store reports 6 bytes
+ * written. */
+QVX_API int32_t QVX_CALL WWriteBtAddressToEelite(QvxHandle handle, const uint8_t *address);
+
 QVX_EXTERN_C_END
 
 #endif

@@ -18,10 +18,13 @@ constexpr uint8_t memory_and_system = 0x02;
 constexpr uint8_t service = 0x05;
 constexpr uint8_t at_text = 0x06;
 constexpr uint8_t allocation = 0x07;
+constexpr uint8_t irda_loop = 0x08;
 constexpr uint8_t security = 0x0B;
 constexpr uint8_t information = 0x0E;
 constexpr uint8_t block_service = 0x14;
 constexpr uint8_t flash_file_system = 0x23;
+constexpr uint8_t memory_card = 0x16; // link frames of the card's file service, any first byte
+constexpr uint8_t bluetooth_module = 0x28;
 } // namespace frame
 
 // One request: the frame type it travels in and its first data byte. The phone's answer
@@ -147,11 +150,13 @@ constexpr Request slider_key_state{frame::service, 0x80};
 constexpr Request amc{frame::service, 0x81};
 constexpr Request app_data_field{frame::service, 0x82};
 constexpr Request software_version{frame::service, 0x83};
+constexpr Request memory_card_test{frame::service, 0x84};
 constexpr Request camera{frame::service, 0x85};
 constexpr Request fm_radio{frame::service, 0x86};
 constexpr Request usb_test{frame::service, 0x87};
 constexpr Request battery{frame::service, 0x88};
 constexpr Request z9_keys{frame::service, 0x89};
+constexpr Request irda_loop_rpc{frame::service, 0x8A};
 constexpr Request app_otp{frame::service, 0x8B};
 constexpr Request app_setting{frame::service, 0x8C};
 constexpr Request hardware_version{frame::service, 0x8D};
@@ -178,6 +183,11 @@ constexpr Request allocate{frame::allocation, 0x01};
 constexpr Request free_memory{frame::allocation, 0x02};
 constexpr Request redirect_allocation{frame::allocation, 0x28};
 
+// ---- IrDA loop control (0x08) ---------------------------------------------------------------
+constexpr Request irda_loop{frame::irda_loop, 'L'};
+// The phone acknowledges a loop-control message with "o".
+constexpr Request irda_loop_acknowledgment{frame::irda_loop, 0x6F};
+
 // ---- Security (0x0B): the whole data is the caller's string, no command byte ----------------
 constexpr Request security_string{frame::security, 0x00};
 
@@ -200,6 +210,8 @@ constexpr Request customer_imei_mode{frame::block_service, 0x63};
 
 // ---- Flash file system (0x23) ---------------------------------------------------------------
 constexpr Request ffs_info{frame::flash_file_system, 0x05};
+// ---- Bluetooth module (0x28): 0x01, the module message, a check byte -----------------------
+constexpr Request bluetooth_module{frame::bluetooth_module, 0x01};
 
 } // namespace request
 
