@@ -6,6 +6,28 @@
 
 QVX_EXTERN_C_BEGIN
 
+/* ---- Memory card ------------------------------------------------------------------------
+ * "version.txt" from the phone's memory card, through its OBEX file service: CONNECT, GET
+ * for the file, GET for the rest, DISCONNECT. Each OBEX packet goes out in a link frame
+ * (02 FD 00 for the first after a connection and after sequence 255, then 03 FC and the
+ * sequence number; the 16-bit length high byte first; the packet; ISO 3309 check bytes low
+ * byte first) cut into type-0x16 frames of up to 32 data bytes, and is sent again, the same
+ * link frame, until the phone acknowledges it (01 FE), at most five times. Each carrier
+ * frame of an answer is looked for in up to 40 reads of the port's time-out; the PC
+ * acknowledges each answer with 16 02 14 01 FE. The file must come whole in the first
+ * answer's Body, within the packet and within capacity.
+ * 1 when the file is in buffer (capacity bytes) and length holds its length; 0 otherwise,
+ * with length = capacity unless the file's answer was taken (a later step failed). No error
+ * pair of its own; a failure after CONNECT sends no DISCONNECT. */
+QVX_API int32_t QVX_CALL WGetMMCVersionFileViaObex(QvxHandle handle, uint8_t *buffer,
+                                                   uint32_t *length, uint32_t capacity);
+/* Type 0x05 request 0x84 0x01 (read/write test) or 0x84 0x02 (status); the answer, awaited
+ * within the port's time-out, must repeat both and carry 4 bytes; result = bytes 2-3
+ * (little-endian). 1 on success; 0 otherwise, result untouched, no error pair of their own
+ * (a failed send leaves WComWrite's). */
+QVX_API int32_t QVX_CALL WReadWriteMMCTest(QvxHandle handle, uint32_t *result);
+QVX_API int32_t QVX_CALL WGetMMCStatus(QvxHandle handle, uint32_t *result);
+
 /* ---- Bluetooth module channel ----------------------------------------------------------
  * A module message goes out as one frame of type 0x28: data 0x01, the message (its first
  * byte the message code), and a check byte, the XOR of the data bytes before it. The
