@@ -60,6 +60,17 @@ class WireLine final : public platform::Line {
     bool set_dtr(bool h) override { return inner_->set_dtr(h); }
     bool purge() override { return inner_->purge(); }
     bool clear_errors() override { return inner_->clear_errors(); }
+    bool set_buffer_sizes(uint32_t in, uint32_t out) override {
+        return inner_->set_buffer_sizes(in, out);
+    }
+    bool read_configuration(platform::DeviceConfiguration &c) override {
+        return inner_->read_configuration(c);
+    }
+    bool apply_configuration(const platform::DeviceConfiguration &c) override {
+        return inner_->apply_configuration(c);
+    }
+    bool bytes_waiting(size_t &count) override { return inner_->bytes_waiting(count); }
+    bool purge_receive() override { return inner_->purge_receive(); }
     bool close() override { return inner_->close(); }
     void sleep_ms(uint32_t ms) override { inner_->sleep_ms(ms); }
     uint64_t monotonic_ms() override { return inner_->monotonic_ms(); }

@@ -43,4 +43,26 @@ bool PreparedLine::purge() {
     return true;
 }
 
+bool PreparedLine::purge_receive() { return purge(); }
+
+bool PreparedLine::read_configuration(platform::DeviceConfiguration &configuration) {
+    configuration.settings = {baud_rate_, 0};
+    configuration.dtr_control = dtr_control_;
+    configuration.rts_control = rts_control_;
+    return true;
+}
+
+bool PreparedLine::apply_configuration(const platform::DeviceConfiguration &configuration) {
+    if (!apply(configuration.settings)) return false;
+    dtr_control_ = configuration.dtr_control;
+    rts_control_ = configuration.rts_control;
+    return true;
+}
+
+// Everything prepared is there at once.
+bool PreparedLine::bytes_waiting(size_t &count) {
+    count = size_ - std::min(position_, size_);
+    return true;
+}
+
 } // namespace qvx::sim

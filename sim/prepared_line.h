@@ -33,12 +33,18 @@ class PreparedLine final : public platform::Line {
     bool purge() override;
     bool clear_errors() override { return true; }
     bool close() override { return true; }
+    bool set_buffer_sizes(uint32_t, uint32_t) override { return true; }
+    bool read_configuration(platform::DeviceConfiguration &configuration) override;
+    bool apply_configuration(const platform::DeviceConfiguration &configuration) override;
+    bool bytes_waiting(size_t &count) override;
+    bool purge_receive() override;
     void sleep_ms(uint32_t ms) override { now_ms_ += ms; }
     uint64_t monotonic_ms() override { return now_ms_; }
     uint64_t counter() override { return now_ms_ * 1000u; }
     uint64_t counter_frequency() override { return 1000000u; }
 
   private:
+    bool dtr_control_ = false, rts_control_ = false;
     const uint8_t *bytes_;
     size_t size_;
     Replay replay_;

@@ -30,6 +30,15 @@ std::shared_ptr<Phone> plugged(const std::string &port_name);
 
 // A line to a phone, on the phone's clock.
 std::unique_ptr<platform::Line> make_line(std::shared_ptr<Phone> phone);
+// The PC's end of another wire (a second device beside a phone, such as an infrared
+// adapter), on the wire's clock; `owner` keeps the wire alive while the line is open.
+std::unique_ptr<platform::Line> make_line(std::shared_ptr<void> owner, Wire &wire);
+
+// A device beside a phone that a port's settings value can name as "sim:KIND:COM<n>": the
+// KIND device facing the phone of COM<n> (open already, or plugged). Registered by the
+// service that models the device (the infrared adapter, "irda").
+using CompanionLine = std::unique_ptr<platform::Line> (*)(std::shared_ptr<Phone> phone);
+void register_companion(const std::string &kind, CompanionLine open);
 
 // Starting states for phones made from a port name. A profile sets mode, line speed and the
 // contents of the phone's models. Registered with QVX_SIM_PROFILE.

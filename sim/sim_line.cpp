@@ -8,10 +8,11 @@
 namespace qvx::sim {
 namespace {
 
+// The PC's end of a wire; `owner` keeps the wire (and its clock) alive.
 class SimLine final : public platform::Line {
   public:
-    explicit SimLine(std::shared_ptr<Phone> phone) : phone_(std::move(phone)) {
-        wire().pc_open = true;
+    SimLine(std::shared_ptr<void> owner, Wire &wire) : owner_(std::move(owner)), wire_(wire) {
+        wire_.pc_open = true;
     }
     ~SimLine() override { wire().pc_open = false; }
 
@@ -44,7 +45,7 @@ class SimLine final : public platform::Line {
         wire().pc_write(bytes, n);
         // The write call returns once its bytes fit in the port's transmit buffer, as a
         // serial driver's does; a wait that follows starts while the last few are on the line.
-        phone_->clock().run_until(wire().pc_write_done_at(), [] { return false; });
+        wire_.clock().run_until(wire().pc_write_done_at(), [] { return false; });
         written = n;
         return true;
     }
@@ -63,23 +64,49 @@ class SimLine final : public platform::Line {
         return true;
     }
     bool clear_errors() override { return true; }
+    bool set_buffer_sizes(uint32_t, uint32_t) override { return !faults().buffer_sizes; }
+    bool read_configuration(platform::DeviceConfiguration &configuration) override {
+        if (faults().read_configuration) return false;
+        configuration.settings = {wire().pc_uart.baud_rate, wire().pc_uart.parity};
+        configuration.dtr_control = wire().dtr;
+        configuration.rts_control = wire().rts;
+        return true;
+    }
+    bool apply_configuration(const platform::DeviceConfiguration &configuration) override {
+        int &left = faults().configurations_before_failure;
+        if (left == 0) return false;
+        if (left > 0) --left;
+        if (!apply(configuration.settings)) return false;
+        wire().pc_set_modem_lines(configuration.dtr_control, configuration.rts_control);
+        return true;
+    }
+    bool bytes_waiting(size_t &count) override {
+        if (faults().bytes_waiting) return false;
+        count = wire().pc_pending();
+        return true;
+    }
+    bool purge_receive() override {
+        wire().pc_purge_receive();
+        return true;
+    }
     bool close() override {
         if (faults().close) return false;
         // Closing the port drops both modem lines, as a real port does.
         wire().pc_set_modem_lines(false, false);
         return true;
     }
-    void sleep_ms(uint32_t ms) override { phone_->clock().advance(from_ms(ms)); }
+    void sleep_ms(uint32_t ms) override { wire_.clock().advance(from_ms(ms)); }
     uint64_t monotonic_ms() override {
-        return static_cast<uint64_t>(phone_->clock().now() / ns_per_ms);
+        return static_cast<uint64_t>(wire_.clock().now() / ns_per_ms);
     }
-    uint64_t counter() override { return static_cast<uint64_t>(phone_->clock().now()); }
+    uint64_t counter() override { return static_cast<uint64_t>(wire_.clock().now()); }
     uint64_t counter_frequency() override { return 1000000000u; }
 
   private:
-    Wire &wire() { return phone_->wire(); }
-    Wire::PcFaults &faults() { return phone_->wire().pc_faults; }
-    std::shared_ptr<Phone> phone_;
+    Wire &wire() { return wire_; }
+    Wire::PcFaults &faults() { return wire_.pc_faults; }
+    std::shared_ptr<void> owner_;
+    Wire &wire_;
     uint32_t read_ms_ = 0;
 };
 
@@ -91,6 +118,11 @@ std::map<std::string, std::shared_ptr<Phone>> &plugs() {
 std::map<std::string, std::function<std::unique_ptr<platform::Line>()>> &line_plugs() {
     static std::map<std::string, std::function<std::unique_ptr<platform::Line>()>> p;
     return p;
+}
+
+std::map<std::string, CompanionLine> &companions() {
+    static std::map<std::string, CompanionLine> c;
+    return c;
 }
 
 std::map<std::string, ProfileSetup> &profiles() {
@@ -121,7 +153,12 @@ std::shared_ptr<Phone> plugged(const std::string &port_name) {
 }
 
 std::unique_ptr<platform::Line> make_line(std::shared_ptr<Phone> phone) {
-    return std::make_unique<SimLine>(std::move(phone));
+    Wire &wire = phone->wire();
+    return std::make_unique<SimLine>(std::move(phone), wire);
+}
+
+std::unique_ptr<platform::Line> make_line(std::shared_ptr<void> owner, Wire &wire) {
+    return std::make_unique<SimLine>(std::move(owner), wire);
 }
 
 namespace {
@@ -177,8 +214,24 @@ std::shared_ptr<Phone> phone_for_mapping(const std::string &mapping) {
     return std::shared_ptr<Phone>(phone.get(), [phone, own_clock](Phone *) {});
 }
 
+// "sim:KIND:COM<n>": the device facing the phone of another port.
+std::unique_ptr<platform::Line> open_companion(const std::string &mapping) {
+    const size_t colon = mapping.find(':', 4);
+    if (colon == std::string::npos) return nullptr;
+    auto kind = companions().find(mapping.substr(4, colon - 4));
+    if (kind == companions().end()) return nullptr;
+    const std::string faced = mapping.substr(colon + 1);
+    std::shared_ptr<Phone> phone = plugged(faced);
+    if (auto it = mapped_phones().find(faced); !phone && it != mapped_phones().end())
+        phone = it->second.phone;
+    return phone ? kind->second(phone) : nullptr;
+}
+
 std::unique_ptr<platform::Line> open_from_mapping(const std::string &port_name,
                                                const std::string &mapping) {
+    if (mapping.size() > 4 && mapping.compare(0, 4, "sim:") == 0 &&
+        companions().count(mapping.substr(4, mapping.find(':', 4) - 4)))
+        return open_companion(mapping);
     auto &kept = mapped_phones()[port_name];
     if (!kept.phone || kept.mapping != mapping) {
         kept = MappedPhone{mapping, phone_for_mapping(mapping)};
@@ -192,6 +245,8 @@ std::unique_ptr<platform::Line> open_from_mapping(const std::string &port_name,
     return make_line(kept.phone);
 }
 } // namespace
+
+void register_companion(const std::string &kind, CompanionLine open) { companions()[kind] = open; }
 
 void reset() {
     unplug_all();

@@ -62,6 +62,9 @@ class Wire {
         bool write = false, read = false, close = false;
         // k > 0: the k-th write from now is refused (the ones before and after it go out).
         size_t refuse_write = 0;
+        bool buffer_sizes = false, read_configuration = false, bytes_waiting = false;
+        // The configuration applies that succeed before every later one fails (-1: all do).
+        int configurations_before_failure = -1;
     } pc_faults;
     bool pc_open = false; // a PC port is open on this cable
     UartSettings pc_uart;
@@ -82,6 +85,8 @@ class Wire {
     size_t pc_read(uint8_t *buffer, size_t n, uint32_t timeout_ms);
     void pc_set_modem_lines(bool new_dtr, bool new_rts);
     void pc_purge();
+    // Drops what arrived and was not read; what the PC is still sending goes on.
+    void pc_purge_receive() { rx_.clear(); }
     size_t pc_pending() const { return rx_.size(); }
     // Bytes the PC has written that have not reached the phone yet, oldest first.
     std::vector<uint8_t> pc_in_flight() const { return {tx_.begin(), tx_.end()}; }

@@ -6,6 +6,46 @@
 
 QVX_EXTERN_C_BEGIN
 
+/* ---- IrDA link test --------------------------------------------------------------------
+ * The phone's infrared window faces an adapter on a second PC port, opened with WComOpen
+ * like the service line. Identifiers: 49 WInitIrDA, 50 the loop tests, 80 the echo test. */
+
+/* Prepares the adapter port: driver buffers of 1024 bytes each way (failure: 0, no pair),
+ * the device's configuration read (failure: (49, 2)) and applied three times, DTR and RTS
+ * on, then RTS off, then RTS on (failure: (49, 4)). The port's slot settings are not
+ * touched. */
+QVX_API int32_t QVX_CALL WInitIrDA(QvxHandle adapter);
+/* The loop test. Tells the phone to loop infrared back (a type-0x08 frame 08 02 0A 4C action
+ * sent byte by byte; WTestIrDA_RPC: type 0x05 0x8A "L" action), waits for its acknowledgment
+ * (a type-0x08 frame whose first byte is 0x6F) and then sends, pass after pass, the 95-byte
+ * pattern (10 x 0xC0, 40 x 0x48 0xFF, 5 x 0xC1) to the adapter, or in loop 2 the 105-byte
+ * reverse pattern (R, 0xFF in five pairs before the 0xC1 run: the symbols the previous
+ * reverse pass missed), and scores what comes back within 880 ms (82 symbols; each pass adds
+ * missing x 100 / 82, a pass with nothing back 100). After `passes` scored passes, or once
+ * the sum reaches error_limit, it closes the loop (action "2") and waits 3520 ms for the
+ * acknowledgment; one more pattern goes out between the last score and the close.
+ * mode 0: loop 1 ("3", acknowledged, 3520 ms per try); 1: loop 2 ("4"); 2: loop 1 without
+ * acknowledgment ("9", the first pattern 391 ms later; no close message, the phone's bytes
+ * are dropped instead). Any other mode is loop 1 with the last choice between 0 and 2 (0
+ * at first); a mode-1 call never changes that choice. Both ports read with 1 ms time-outs
+ * while the test runs; their own time-outs are back when it returns.
+ * 1 with error_sum (0 first, at most 64000) when the test ends; 0 when it aborts: (50, 55) a
+ * handle that is no open port (nothing sent), (50, 57) a service-line frame of more than 150
+ * data bytes, (50, 58) more than 200 bytes back in one pass, (50, 61) no acknowledgment of
+ * the close, (50, 62) / (50, 63) none of loop 1's / loop 2's start after the third try. */
+QVX_API int32_t QVX_CALL WTestIrDA(QvxHandle phone, QvxHandle adapter, uint32_t passes,
+                                   uint32_t error_limit, uint32_t *error_sum, int32_t mode);
+QVX_API int32_t QVX_CALL WTestIrDA_RPC(QvxHandle phone, QvxHandle adapter, uint32_t passes,
+                                       uint32_t error_limit, uint32_t *error_sum, int32_t mode);
+/* The echo test: type 0x05 0x8A "3" to the phone (its answer 0x05 0x8A is awaited within the
+ * port's time-out, not judged), the adapter's buffers discarded, the 114-byte frame (0xC0,
+ * the pattern with each 0xC0 / 0xC1 sent as 0x7D and the byte XOR 0x20, its check sequence
+ * 2B 26, 0xC1) sent to the adapter and up to 114 bytes read back in one read, then 0x8A "2"
+ * (also after a failed send or read) and the buffers discarded again. 1 when all 114 bytes
+ * came back unchanged. Failures: (80, 73) a message not sent, (80, 74) nothing read back,
+ * (80, 75) fewer bytes or a byte changed. */
+QVX_API int32_t QVX_CALL WTestIrDA_Z9(QvxHandle phone, QvxHandle adapter);
+
 /* ---- Memory card ------------------------------------------------------------------------
  * "version.txt" from the phone's memory card, through its OBEX file service: CONNECT, GET
  * for the file, GET for the rest, DISCONNECT. Each OBEX packet goes out in a link frame

@@ -39,6 +39,8 @@
 //   - the AT text of the RCCP test, the AT route and the AT channel (modes.cpp, at_route.cpp,
 //     at_channel.cpp) and the boot ROM's and boot core's byte dialogues (boot_rom.cpp,
 //     bootcore.cpp): unframed bytes;
+//   - the infrared loop (links/irda.cpp): the service line parsed byte by byte with WComGet
+//     while the adapter port is polled;
 //   - the memory card's link frames (links/obex.cpp): the data of any number of type-0x16
 //     frames without a command byte, read with WComRead;
 //   - WComReceive itself (transport/frame.cpp), which this path calls.

@@ -22,6 +22,15 @@ struct LineSettings {
     uint8_t parity = 0; // a Parity code; kept as the byte callers hand in
 };
 
+// The device's configuration as the device reports it, with the modem lines' control: on
+// raises the line for as long as the port is open (a DCB's DTR/RTS control, the modem lines
+// on POSIX).
+struct DeviceConfiguration {
+    LineSettings settings;
+    bool dtr_control = false;
+    bool rts_control = false;
+};
+
 // An open serial line: a real device or a simulated phone. Every wait belongs to a line so
 // that a simulated line on virtual time advances its clock instead of sleeping.
 class Line {
@@ -42,6 +51,14 @@ class Line {
     virtual bool purge() = 0;
     virtual bool clear_errors() = 0;
     virtual bool close() = 0;
+    // The driver's buffer sizes in bytes (SetupComm); a line without such buffers takes any.
+    virtual bool set_buffer_sizes(uint32_t in, uint32_t out) = 0;
+    virtual bool read_configuration(DeviceConfiguration &configuration) = 0;
+    virtual bool apply_configuration(const DeviceConfiguration &configuration) = 0;
+    // Received bytes waiting to be read, so that they can be taken without waiting.
+    virtual bool bytes_waiting(size_t &count) = 0;
+    // Discards what was received and not read; bytes still queued to send go out.
+    virtual bool purge_receive() = 0;
 
     virtual void sleep_ms(uint32_t ms) = 0;
     // Monotonic milliseconds (never CPU time).

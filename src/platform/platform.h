@@ -37,6 +37,11 @@ bool set_rts(uint32_t handle, bool high);
 bool set_dtr(uint32_t handle, bool high);
 bool purge(uint32_t handle);
 bool clear_errors(uint32_t handle);
+bool set_buffer_sizes(uint32_t handle, uint32_t in, uint32_t out);
+bool read_configuration(uint32_t handle, DeviceConfiguration &configuration);
+bool apply_configuration(uint32_t handle, const DeviceConfiguration &configuration);
+bool bytes_waiting(uint32_t handle, size_t &count);
+bool purge_receive(uint32_t handle);
 // Waits on a handle that is not an open port return at once: there is nothing to wait for.
 void sleep_ms(uint32_t handle, uint32_t ms);
 uint64_t monotonic_ms(uint32_t handle);

@@ -147,6 +147,26 @@ bool clear_errors(uint32_t handle) {
     Line *l = line(handle);
     return l && l->clear_errors();
 }
+bool set_buffer_sizes(uint32_t handle, uint32_t in, uint32_t out) {
+    Line *l = line(handle);
+    return l && l->set_buffer_sizes(in, out);
+}
+bool read_configuration(uint32_t handle, DeviceConfiguration &configuration) {
+    Line *l = line(handle);
+    return l && l->read_configuration(configuration);
+}
+bool apply_configuration(uint32_t handle, const DeviceConfiguration &configuration) {
+    Line *l = line(handle);
+    return l && l->apply_configuration(configuration);
+}
+bool bytes_waiting(uint32_t handle, size_t &count) {
+    Line *l = line(handle);
+    return l && l->bytes_waiting(count);
+}
+bool purge_receive(uint32_t handle) {
+    Line *l = line(handle);
+    return l && l->purge_receive();
+}
 void sleep_ms(uint32_t handle, uint32_t ms) {
     if (Line *l = line(handle)) l->sleep_ms(ms);
 }

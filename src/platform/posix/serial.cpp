@@ -186,6 +186,40 @@ class PosixLine final : public Line {
         return tcflush(fd_, TCIOFLUSH) == 0;
     }
     bool clear_errors() override { return true; }
+    bool purge_receive() override { return tcflush(fd_, TCIFLUSH) == 0; }
+
+    // The kernel sizes a terminal's buffers itself.
+    bool set_buffer_sizes(uint32_t, uint32_t) override { return true; }
+
+    bool read_configuration(DeviceConfiguration &configuration) override {
+        struct termios tio {};
+        if (tcgetattr(fd_, &tio) != 0) return false;
+        if (!posix::get_baud_rate(fd_, configuration.settings.baud_rate)) return false;
+        uint8_t parity = 0;
+        if (tio.c_cflag & PARENB) parity = (tio.c_cflag & PARODD) ? 1 : 2;
+#ifdef CMSPAR
+        if ((tio.c_cflag & PARENB) && (tio.c_cflag & CMSPAR)) parity = (tio.c_cflag & PARODD) ? 3 : 4;
+#endif
+        configuration.settings.parity = parity;
+        int bits = 0;
+        // A device without modem lines reports them as low.
+        if (ioctl(fd_, TIOCMGET, &bits) != 0 && errno != EINVAL && errno != ENOTTY) return false;
+        configuration.dtr_control = (bits & TIOCM_DTR) != 0;
+        configuration.rts_control = (bits & TIOCM_RTS) != 0;
+        return true;
+    }
+
+    bool apply_configuration(const DeviceConfiguration &configuration) override {
+        return apply(configuration.settings) && set_modem_line(fd_, TIOCM_DTR, configuration.dtr_control) &&
+               set_modem_line(fd_, TIOCM_RTS, configuration.rts_control);
+    }
+
+    bool bytes_waiting(size_t &count) override {
+        int n = 0;
+        if (ioctl(fd_, TIOCINQ, &n) != 0) return false;
+        count = n > 0 ? static_cast<size_t>(n) : 0;
+        return true;
+    }
 
     bool close() override {
         if (fd_ < 0) return true;

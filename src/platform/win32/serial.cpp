@@ -126,6 +126,45 @@ class Win32Line final : public Line {
         return ClearCommError(handle_, &errors, &status) != FALSE;
     }
 
+    bool purge_receive() override {
+        return PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR) != FALSE;
+    }
+
+    bool set_buffer_sizes(uint32_t in, uint32_t out) override {
+        return SetupComm(handle_, in, out) != FALSE;
+    }
+
+    bool read_configuration(DeviceConfiguration &configuration) override {
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (!GetCommState(handle_, &dcb)) return false;
+        configuration.settings.baud_rate = dcb.BaudRate;
+        configuration.settings.parity = dcb.Parity;
+        configuration.dtr_control = dcb.fDtrControl == DTR_CONTROL_ENABLE;
+        configuration.rts_control = dcb.fRtsControl == RTS_CONTROL_ENABLE;
+        return true;
+    }
+
+    // The device's own block with the settings and the modem lines' control changed.
+    bool apply_configuration(const DeviceConfiguration &configuration) override {
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (!GetCommState(handle_, &dcb)) return false;
+        dcb.BaudRate = configuration.settings.baud_rate;
+        dcb.Parity = configuration.settings.parity;
+        dcb.fDtrControl = configuration.dtr_control ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+        dcb.fRtsControl = configuration.rts_control ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+        return SetCommState(handle_, &dcb) != FALSE;
+    }
+
+    bool bytes_waiting(size_t &count) override {
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(handle_, &errors, &status)) return false;
+        count = status.cbInQue;
+        return true;
+    }
+
     bool close() override {
         if (handle_ == INVALID_HANDLE_VALUE) return true;
         HANDLE h = handle_;
