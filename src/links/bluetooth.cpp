@@ -7,6 +7,7 @@
 #include "core/bytes.h"
 #include "qvx/qvx.h"
 #include "stores/block_service.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 #include "transport/serial_port.h"
 
@@ -208,93 +209,93 @@ using namespace qvx::links;
 // ---- Channel primitives -----------------------------------------------------------------------
 
 extern "C" QVX_API int32_t QVX_CALL WWriteToBTDevice(QvxHandle handle, const uint8_t *message,
-                                                     uint8_t length) {
+                                                     uint8_t length) QVX_GUARD {
     return write_message(handle, message, length);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WReadFromBtDevice(QvxHandle handle, uint8_t *payload,
-                                                      uint8_t *count) {
+                                                      uint8_t *count) QVX_GUARD {
     Reply reply;
     if (!read_reply(handle, reply)) return 0;
     if (payload) std::memcpy(payload, reply.payload.data(), reply.count);
     if (count) *count = reply.count;
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSendToBTDeviceAndReceiveAck(QvxHandle handle,
                                                                  const uint8_t *message,
-                                                                 uint8_t length) {
+                                                                 uint8_t length) QVX_GUARD {
     if (!write_message(handle, message, length)) return 0;
     Reply reply;
     return read_reply(handle, reply) && reply.payload[0] == acknowledged ? 1 : 0;
-}
+} QVX_GUARD_END
 
 // ---- Module operations ------------------------------------------------------------------------
 
-extern "C" QVX_API int32_t QVX_CALL WSetBtPowerLine(QvxHandle handle, int32_t on) {
+extern "C" QVX_API int32_t QVX_CALL WSetBtPowerLine(QvxHandle handle, int32_t on) QVX_GUARD {
     return run(handle, power_line, flag(on));
-}
-extern "C" QVX_API int32_t QVX_CALL WInitDevice(QvxHandle handle) { return run(handle, init_device); }
-extern "C" QVX_API int32_t QVX_CALL WSetManufactureMode(QvxHandle handle, int32_t on) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WInitDevice(QvxHandle handle) QVX_GUARD { return run(handle, init_device); } QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WSetManufactureMode(QvxHandle handle, int32_t on) QVX_GUARD {
     return run(handle, manufacture_mode, flag(on));
-}
-extern "C" QVX_API int32_t QVX_CALL WSetBtToLowPowerMode(QvxHandle handle) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WSetBtToLowPowerMode(QvxHandle handle) QVX_GUARD {
     return run(handle, low_power);
-}
-extern "C" QVX_API int32_t QVX_CALL WSendDefaultBDData(QvxHandle handle) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WSendDefaultBDData(QvxHandle handle) QVX_GUARD {
     return run(handle, default_bd_data);
-}
-extern "C" QVX_API int32_t QVX_CALL WWriteScanEnable(QvxHandle handle, uint8_t mode) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WWriteScanEnable(QvxHandle handle, uint8_t mode) QVX_GUARD {
     return run(handle, scan_enable, mode);
-}
-extern "C" QVX_API int32_t QVX_CALL WAcceptConnection(QvxHandle handle) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WAcceptConnection(QvxHandle handle) QVX_GUARD {
     return run(handle, accept_connection);
-}
-extern "C" QVX_API int32_t QVX_CALL WEnableTestMode(QvxHandle handle) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WEnableTestMode(QvxHandle handle) QVX_GUARD {
     return run(handle, test_mode);
-}
+} QVX_GUARD_END
 extern "C" QVX_API int32_t QVX_CALL WSendHCICommand(QvxHandle handle, const uint8_t *bytes,
-                                                    uint8_t length) {
+                                                    uint8_t length) QVX_GUARD {
     return run(handle, hci_command, bytes, length);
-}
-extern "C" QVX_API int32_t QVX_CALL WWriteMobileInternalDataToBtDevice(QvxHandle handle) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WWriteMobileInternalDataToBtDevice(QvxHandle handle) QVX_GUARD {
     return run(handle, take_over_data);
-}
-extern "C" QVX_API int32_t QVX_CALL WReadDataFromBtDevice(QvxHandle handle) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WReadDataFromBtDevice(QvxHandle handle) QVX_GUARD {
     return run(handle, read_data);
-}
-extern "C" QVX_API int32_t QVX_CALL WReadFirmware(QvxHandle handle, uint32_t *out) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WReadFirmware(QvxHandle handle, uint32_t *out) QVX_GUARD {
     Outputs outputs;
     outputs.firmware = out;
     return run(handle, firmware, nullptr, 0, outputs);
-}
-extern "C" QVX_API int32_t QVX_CALL WGetBdDataAddress(QvxHandle handle, uint32_t *address) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WGetBdDataAddress(QvxHandle handle, uint32_t *address) QVX_GUARD {
     Outputs outputs;
     outputs.address = address;
     return run(handle, data_address, nullptr, 0, outputs);
-}
-extern "C" QVX_API int32_t QVX_CALL WCallToTester(QvxHandle handle, uint16_t wait) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WCallToTester(QvxHandle handle, uint16_t wait) QVX_GUARD {
     const uint8_t arguments[2] = {static_cast<uint8_t>(wait), static_cast<uint8_t>(wait >> 8)};
     return run(handle, call_tester, arguments, 2);
-}
-extern "C" QVX_API int32_t QVX_CALL WEnableDebugEvents(QvxHandle handle, int32_t on) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WEnableDebugEvents(QvxHandle handle, int32_t on) QVX_GUARD {
     return run(handle, debug_events, flag(on));
-}
-extern "C" QVX_API int32_t QVX_CALL WTrimSingleChannel(QvxHandle handle, uint8_t a, uint8_t b) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WTrimSingleChannel(QvxHandle handle, uint8_t a, uint8_t b) QVX_GUARD {
     const uint8_t arguments[2] = {a, b};
     return run(handle, trim_channel, arguments, 2);
-}
-extern "C" QVX_API int32_t QVX_CALL WContinuousWave(QvxHandle handle, uint8_t value) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WContinuousWave(QvxHandle handle, uint8_t value) QVX_GUARD {
     return run(handle, continuous_wave, value);
-}
-extern "C" QVX_API int32_t QVX_CALL WCopyBtDataFromEeliteToBtDevice(QvxHandle handle) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WCopyBtDataFromEeliteToBtDevice(QvxHandle handle) QVX_GUARD {
     return run(handle, copy_from_eelite);
-}
-extern "C" QVX_API int32_t QVX_CALL WCopyBtDataFromBtDeviceToEelite(QvxHandle handle) {
+} QVX_GUARD_END
+extern "C" QVX_API int32_t QVX_CALL WCopyBtDataFromBtDeviceToEelite(QvxHandle handle) QVX_GUARD {
     return run(handle, copy_to_eelite);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WWriteDataToBtDevice(QvxHandle handle, const uint8_t *data) {
+extern "C" QVX_API int32_t QVX_CALL WWriteDataToBtDevice(QvxHandle handle, const uint8_t *data) QVX_GUARD {
     if (!data) return 0;
     uint32_t address = 0;
     if (!WGetBdDataAddress(handle, &address)) return 0;
@@ -302,49 +303,49 @@ extern "C" QVX_API int32_t QVX_CALL WWriteDataToBtDevice(QvxHandle handle, const
     // The module is told to take the data over even when the poke failed.
     const int32_t taken = WWriteMobileInternalDataToBtDevice(handle);
     return poked && taken ? 1 : 0;
-}
+} QVX_GUARD_END
 
 // ---- The phone's Bluetooth service --------------------------------------------------------------
 
-extern "C" QVX_API int32_t QVX_CALL WBlueToothTest(QvxHandle handle, uint32_t *result) {
+extern "C" QVX_API int32_t QVX_CALL WBlueToothTest(QvxHandle handle, uint32_t *result) QVX_GUARD {
     level1::Answer answer;
     if (!service_exchange(handle, self_test, answer)) return 0;
     if (result) *result = answer.word(2);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WSwitchBlueTooth(QvxHandle handle, int32_t on) {
+extern "C" QVX_API int32_t QVX_CALL WSwitchBlueTooth(QvxHandle handle, int32_t on) QVX_GUARD {
     level1::Answer answer;
     return service_exchange(handle, switch_bluetooth, flag(on), answer) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WBlueToothContinuousWaveApp(QvxHandle handle,
-                                                                uint8_t channel) {
+                                                                uint8_t channel) QVX_GUARD {
     level1::Answer answer;
     return service_exchange(handle, wave_app, channel, answer) ? 1 : 0;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WBlueToothDUTMode(QvxHandle handle) {
+extern "C" QVX_API int32_t QVX_CALL WBlueToothDUTMode(QvxHandle handle) QVX_GUARD {
     level1::Answer answer;
     return service_exchange(handle, dut_mode, answer) ? 1 : 0;
-}
+} QVX_GUARD_END
 
 // ---- Block 218 ----------------------------------------------------------------------------------
 
-extern "C" QVX_API int32_t QVX_CALL WWriteBtDataToEeLite(QvxHandle handle, const uint8_t *data) {
+extern "C" QVX_API int32_t QVX_CALL WWriteBtDataToEeLite(QvxHandle handle, const uint8_t *data) QVX_GUARD {
     return WWriteEeliteBlock(handle, data_block, data_block_size, data_block_version, data);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadBtDataFromEeLite(QvxHandle handle, uint8_t *buffer) {
+extern "C" QVX_API int32_t QVX_CALL WReadBtDataFromEeLite(QvxHandle handle, uint8_t *buffer) QVX_GUARD {
     if (!buffer) return 0;
     return stores::read_block(handle, stores::Store::eelite, data_block, buffer, data_block_size,
                               nullptr, nullptr)
                ? 1
                : 0;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WWriteBtAddressToEelite(QvxHandle handle,
-                                                            const uint8_t *address) {
+                                                            const uint8_t *address) QVX_GUARD {
     if (!address) return 0;
     return WWriteEelite(handle, data_block, 0, address_size, address) == address_size ? 1 : 0;
-}
+} QVX_GUARD_END

@@ -8,6 +8,7 @@
 #include "core/reset.h"
 #include "platform/platform.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 #include "transport/errors.h"
 #include "transport/serial_port.h"
 
@@ -473,7 +474,7 @@ bool rpc_control(QvxHandle phone, uint8_t action) {
 using namespace qvx;
 using namespace qvx::links;
 
-extern "C" QVX_API int32_t QVX_CALL WInitIrDA(QvxHandle adapter) {
+extern "C" QVX_API int32_t QVX_CALL WInitIrDA(QvxHandle adapter) QVX_GUARD {
     constexpr uint32_t driver_buffer = 1024;
     if (!platform::set_buffer_sizes(adapter, driver_buffer, driver_buffer)) return 0;
     platform::DeviceConfiguration configuration;
@@ -487,21 +488,21 @@ extern "C" QVX_API int32_t QVX_CALL WInitIrDA(QvxHandle adapter) {
             return fail(fid::WInitIrDA, err::configure_failed);
     }
     return 1;
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WTestIrDA(QvxHandle phone, QvxHandle adapter, uint32_t passes,
                                               uint32_t error_limit, uint32_t *error_sum,
-                                              int32_t mode) {
+                                              int32_t mode) QVX_GUARD {
     return loop_test(phone, adapter, passes, error_limit, error_sum, mode, Messages::bytewise);
-}
+} QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WTestIrDA_RPC(QvxHandle phone, QvxHandle adapter,
                                                   uint32_t passes, uint32_t error_limit,
-                                                  uint32_t *error_sum, int32_t mode) {
+                                                  uint32_t *error_sum, int32_t mode) QVX_GUARD {
     return loop_test(phone, adapter, passes, error_limit, error_sum, mode, Messages::rpc);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WTestIrDA_Z9(QvxHandle phone, QvxHandle adapter) {
+extern "C" QVX_API int32_t QVX_CALL WTestIrDA_Z9(QvxHandle phone, QvxHandle adapter) QVX_GUARD {
     if (!rpc_control(phone, action_start_1)) return 0;
     platform::purge(adapter);
     std::array<uint8_t, echo_frame_size> echo{};
@@ -519,4 +520,4 @@ extern "C" QVX_API int32_t QVX_CALL WTestIrDA_Z9(QvxHandle phone, QvxHandle adap
     if (got < echo_frame_size || echo != echo_frame)
         return fail(fid::WTestIrDA_Z9, err::unexpected_response);
     return 1;
-}
+} QVX_GUARD_END

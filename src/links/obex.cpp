@@ -8,6 +8,7 @@
 #include "core/crc16.h"
 #include "core/reset.h"
 #include "qvx/qvx.h"
+#include "transport/boundary.h"
 
 #include <algorithm>
 #include <array>
@@ -214,7 +215,7 @@ using namespace qvx::links;
 
 extern "C" QVX_API int32_t QVX_CALL WGetMMCVersionFileViaObex(QvxHandle handle, uint8_t *buffer,
                                                               uint32_t *length,
-                                                              uint32_t capacity) {
+                                                              uint32_t capacity) QVX_GUARD {
     if (length) *length = capacity;
     if (!buffer && capacity) return 0;
     g_first_frame = true;
@@ -233,12 +234,12 @@ extern "C" QVX_API int32_t QVX_CALL WGetMMCVersionFileViaObex(QvxHandle handle, 
     // The file is in; how the phone takes the goodbye does not change that.
     exchange(handle, disconnect_packet, answer);
     return 1;
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WReadWriteMMCTest(QvxHandle handle, uint32_t *result) {
+extern "C" QVX_API int32_t QVX_CALL WReadWriteMMCTest(QvxHandle handle, uint32_t *result) QVX_GUARD {
     return card_request(handle, 0x01, result);
-}
+} QVX_GUARD_END
 
-extern "C" QVX_API int32_t QVX_CALL WGetMMCStatus(QvxHandle handle, uint32_t *result) {
+extern "C" QVX_API int32_t QVX_CALL WGetMMCStatus(QvxHandle handle, uint32_t *result) QVX_GUARD {
     return card_request(handle, 0x02, result);
-}
+} QVX_GUARD_END
