@@ -195,6 +195,7 @@ class NetworkLine final : public Line, private telnet::Sink {
         // Parity codes on the wire: none 1, odd 2, even 3, mark 4, space 5.
         if (settings.parity > 4) return false;
         baud_rate_ = settings.baud_rate;
+        parity_ = settings.parity;
         if (!telnet_) return true;
         wait_until_out();
         parity_bit_ = settings.parity != 0;
@@ -256,9 +257,11 @@ class NetworkLine final : public Line, private telnet::Sink {
     }
 
     bool set_rts(bool high) override {
+        rts_ = high;
         return !telnet_ || set_modem_line(high ? telnet::control_rts_on : telnet::control_rts_off);
     }
     bool set_dtr(bool high) override {
+        dtr_ = high;
         return !telnet_ || set_modem_line(high ? telnet::control_dtr_on : telnet::control_dtr_off);
     }
 
@@ -276,6 +279,40 @@ class NetworkLine final : public Line, private telnet::Sink {
     }
 
     bool clear_errors() override { return socket_ != no_socket; }
+
+    // The device server sizes its buffers itself.
+    bool set_buffer_sizes(uint32_t, uint32_t) override { return socket_ != no_socket; }
+
+    bool read_configuration(DeviceConfiguration &configuration) override {
+        if (socket_ == no_socket) return false;
+        configuration.settings = {baud_rate_, parity_};
+        configuration.dtr_control = dtr_;
+        configuration.rts_control = rts_;
+        return true;
+    }
+
+    bool apply_configuration(const DeviceConfiguration &configuration) override {
+        return apply(configuration.settings) && set_dtr(configuration.dtr_control) &&
+               set_rts(configuration.rts_control);
+    }
+
+    bool bytes_waiting(size_t &count) override {
+        if (receive(0) < 0) return false;
+        count = received_.size() - taken_;
+        return true;
+    }
+
+    bool purge_receive() override {
+        received_.clear();
+        taken_ = 0;
+        if (!telnet_) return socket_ != no_socket;
+        discarding_ = true;
+        const bool done = command(telnet::purge_data, {telnet::purge_receive});
+        discarding_ = false;
+        received_.clear();
+        taken_ = 0;
+        return done;
+    }
 
     bool close() override {
         if (socket_ != no_socket) close_socket(socket_);
@@ -298,6 +335,8 @@ class NetworkLine final : public Line, private telnet::Sink {
     uint64_t counter_frequency() override { return 1000000000u; }
 
   private:
+    uint8_t parity_ = 0;
+    bool dtr_ = false, rts_ = false; // as last set
     enum class Agreement : uint8_t { asked, yes, no };
 
     // A write returns once the server has the bytes; reads, pauses, new settings and modem

@@ -27,6 +27,7 @@ constexpr uint8_t server_reply = 100;
 // SET-CONTROL values the library uses.
 constexpr uint8_t control_no_flow = 1, control_dtr_on = 8, control_dtr_off = 9,
                   control_rts_on = 11, control_rts_off = 12;
+constexpr uint8_t purge_receive = 1; // the server's receive buffer alone
 constexpr uint8_t purge_both = 3;
 
 // What the decoder found besides data bytes.
