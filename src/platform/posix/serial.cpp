@@ -186,7 +186,10 @@ class PosixLine final : public Line {
         return tcflush(fd_, TCIOFLUSH) == 0;
     }
     bool clear_errors() override { return true; }
-    bool purge_receive() override { return tcflush(fd_, TCIFLUSH) == 0; }
+    bool purge_receive() override {
+        ahead_begin_ = ahead_end_ = 0; // what was read ahead is received bytes too
+        return tcflush(fd_, TCIFLUSH) == 0;
+    }
 
     // The kernel sizes a terminal's buffers itself.
     bool set_buffer_sizes(uint32_t, uint32_t) override { return true; }
@@ -217,7 +220,8 @@ class PosixLine final : public Line {
     bool bytes_waiting(size_t &count) override {
         int n = 0;
         if (ioctl(fd_, TIOCINQ, &n) != 0) return false;
-        count = n > 0 ? static_cast<size_t>(n) : 0;
+        // The bytes read ahead are waiting as much as those still in the driver.
+        count = (n > 0 ? static_cast<size_t>(n) : 0) + (ahead_end_ - ahead_begin_);
         return true;
     }
 
