@@ -392,6 +392,102 @@ QVX_API int32_t QVX_CALL WReadXJ27IndexKeyValuesFromEELite(QvxHandle handle, int
 QVX_API int32_t QVX_CALL WWriteN83CompensationValuesToEELite(QvxHandle handle, int32_t band,
                                                              const uint8_t *data);
 
+/* ---- AFC, IQ offsets and IP coefficients -------------------------------------------- */
+
+/* The AFC register: a word at dwServiceBaseAdr + 3850 (as dwServiceBaseAdr is at the call).
+ * WSetAFC asks WGetGoldVersion, then writes with WPokeWord value | 0x8000 on Gold versions
+ * 1-12, value & 0x3FF on any other, and returns WPokeWord's result (its pairs). No Gold
+ * version: (WSetAFC, 41), nothing written. */
+QVX_API int32_t QVX_CALL WSetAFC(QvxHandle handle, uint16_t value);
+/* Reads the register with WPeekWord: value = word & 0x7FFF on Gold versions 1-12, word & 0x3FF
+ * on any other. (WReadAFC, 41) without a Gold version, (WReadAFC, 33) when the read fails;
+ * value untouched on failure. */
+QVX_API int32_t QVX_CALL WReadAFC(QvxHandle handle, uint16_t *value);
+/* The level-1 form: sends 0x77, 0x00, value (WSetAfcNewCommand) and takes a 2-byte answer
+ * whose byte 1 is 0. Error pairs (WSetAFC, ...): 73 not sent, 74 no answer, 75 another
+ * length, 80 byte 1 not 0 (the phone refused the value). */
+QVX_API int32_t QVX_CALL WSetAfcNew(QvxHandle handle, uint16_t value);
+/* Sends 0x77, 0x02 (WReadAfcNewCommand); value = bytes 1-2 of the 3-byte answer. Pairs as
+ * WSetAfcNew (73, 74, 75); value untouched on failure. */
+QVX_API int32_t QVX_CALL WReadAfcNew(QvxHandle handle, uint16_t *value);
+
+/* IQ offsets and amplitudes in EELITE block 65, changed in place with WWriteEelite and read
+ * with WReadEelite (their store-error numbers, no pair of their own). The first piece holds
+ * offset1, offset2, ampl1, ampl2 as little-endian words (an amplitude's high byte 0, read
+ * back from the low byte); the second the remaining offsets:
+ *   generic        bytes 26-33 first piece, 44-47 offset3, offset4
+ *   D27X           bytes 0-7 first piece only
+ *   G74, XJ37      bytes 0-7 first piece, 10-13 offset3, offset4
+ *   N83            bytes 0-7 first piece, 10-17 offset3 to offset6
+ * Writers stop at the first piece that fails and return 1 when the last WWriteEelite stored
+ * its bytes, else 0; the D27X writer returns WWriteEelite's result cut to 16 bits (8 when
+ * stored). Readers return 1 when every piece was read; a failed first piece ends the call
+ * with nothing written, a failed second one leaves the first piece's outputs set. A null
+ * output pointer fails before anything is sent. */
+QVX_API int32_t QVX_CALL WWriteIQOffsetAmplToEELite(QvxHandle handle, uint16_t offset1, uint16_t offset2,
+                                                    uint16_t offset3, uint16_t offset4, uint8_t ampl1,
+                                                    uint8_t ampl2);
+/* Reads the generic layout back (bytes 26-33, then 44-47). */
+QVX_API int32_t QVX_CALL WReadIQOffsetAmplFromEELite(QvxHandle handle, uint16_t *offset1, uint16_t *offset2,
+                                                     uint16_t *offset3, uint16_t *offset4, uint8_t *ampl1,
+                                                     uint8_t *ampl2);
+/* D27X layout, bytes 0-7 only; the result is WWriteEelite's cut to 16 bits. */
+QVX_API int32_t QVX_CALL WWriteD27XIQOffsetAmplToEELite(QvxHandle handle, uint16_t offset1, uint16_t offset2,
+                                                        uint8_t ampl1, uint8_t ampl2);
+/* Reads the D27X layout back (bytes 0-7). */
+QVX_API int32_t QVX_CALL WReadD27XIQOffsetAmplFromEELite(QvxHandle handle, uint16_t *offset1,
+                                                         uint16_t *offset2, uint8_t *ampl1, uint8_t *ampl2);
+/* G74 layout: bytes 0-7, then offset3 and offset4 at bytes 10-13. */
+QVX_API int32_t QVX_CALL WWriteG74IQOffsetAmplToEELite(QvxHandle handle, uint16_t offset1, uint16_t offset2,
+                                                       uint16_t offset3, uint16_t offset4, uint8_t ampl1,
+                                                       uint8_t ampl2);
+/* Reads the G74 layout back (bytes 0-7, then 10-13). */
+QVX_API int32_t QVX_CALL WReadG74IQOffsetAmplFromEELite(QvxHandle handle, uint16_t *offset1, uint16_t *offset2,
+                                                        uint16_t *offset3, uint16_t *offset4, uint8_t *ampl1,
+                                                        uint8_t *ampl2);
+/* Same as WWriteG74IQOffsetAmplToEELite (the XJ37 name). */
+QVX_API int32_t QVX_CALL WWriteXJ37IQOffsetAmplToEELite(QvxHandle handle, uint16_t offset1, uint16_t offset2,
+                                                        uint16_t offset3, uint16_t offset4, uint8_t ampl1,
+                                                        uint8_t ampl2);
+/* Same as WReadG74IQOffsetAmplFromEELite (the XJ37 name). */
+QVX_API int32_t QVX_CALL WReadXJ37IQOffsetAmplFromEELite(QvxHandle handle, uint16_t *offset1,
+                                                         uint16_t *offset2, uint16_t *offset3,
+                                                         uint16_t *offset4, uint8_t *ampl1, uint8_t *ampl2);
+/* N83 layout: bytes 0-7, then offset3 to offset6 at bytes 10-17. */
+QVX_API int32_t QVX_CALL WWriteN83IQOffsetAmplToEELite(QvxHandle handle, uint16_t offset1, uint16_t offset2,
+                                                       uint16_t offset3, uint16_t offset4, uint16_t offset5,
+                                                       uint16_t offset6, uint8_t ampl1, uint8_t ampl2);
+/* Reads the N83 layout back (bytes 0-7, then 10-17). */
+QVX_API int32_t QVX_CALL WReadN83IQOffsetAmplFromEELite(QvxHandle handle, uint16_t *offset1, uint16_t *offset2,
+                                                        uint16_t *offset3, uint16_t *offset4, uint16_t *offset5,
+                                                        uint16_t *offset6, uint8_t *ampl1, uint8_t *ampl2);
+
+/* IP coefficients travel as ipByte(c): c from 0 to 127 as it is, a negative c (byte 128-255)
+ * as 383 - byte, so -1 -> 0x80 and -128 -> 0xFF.
+ * To the running phone: 0x91, 0x01 and ipByte of each coefficient, then the answer echoing
+ * 0x91. (WSETCELINEIP2, 73) not sent, (WSETCELINEIP2, 74) no answer; an answer of another
+ * length than the request's (6, XJ3x 10) gives 0 with no pair. The echoed coefficients are
+ * not handed back. */
+QVX_API int32_t QVX_CALL WSetIPCoefficientsConexant(QvxHandle handle, int8_t c1, int8_t c2, int8_t c3,
+                                                    int8_t c4);
+/* Same as WSetIPCoefficientsConexant with eight coefficients: a 10-byte request and answer. */
+QVX_API int32_t QVX_CALL WSetIPCoefficientsXJ3x(QvxHandle handle, int8_t c1, int8_t c2, int8_t c3, int8_t c4,
+                                                int8_t c5, int8_t c6, int8_t c7, int8_t c8);
+/* The oscillator capacitor: 0x92, 0x01 and the value's low five bits reversed (bit 0 <-> 4,
+ * 1 <-> 3; higher bits dropped). (WSETCELINECAPA, 73) not sent, (WSETCELINECAPA, 74) no
+ * answer; an answer other than 3 bytes gives 0 with no pair. Two names, one function. */
+QVX_API int32_t QVX_CALL WSetConexantVCXOCapA(QvxHandle handle, uint8_t value);
+/* Same as WSetConexantVCXOCapA (its second name). */
+QVX_API int32_t QVX_CALL WSetIPCorrectionConexant(QvxHandle handle, uint8_t value);
+/* Bytes 0-3 of EELITE block 154 changed in place (WWriteEelite) to ipByte of c1 to c4;
+ * 1 when they were stored. */
+QVX_API int32_t QVX_CALL WWriteIPCoefficientsConexantToEELite(QvxHandle handle, int8_t c1, int8_t c2,
+                                                              int8_t c3, int8_t c4);
+/* Block 154 written whole (WWriteEeliteBlock): 8 bytes, version 2, ipByte of c1 to c8. */
+QVX_API int32_t QVX_CALL WWriteIPCoefficientsXJ3xToEELite(QvxHandle handle, int8_t c1, int8_t c2, int8_t c3,
+                                                          int8_t c4, int8_t c5, int8_t c6, int8_t c7,
+                                                          int8_t c8);
+
 QVX_EXTERN_C_END
 
 #endif

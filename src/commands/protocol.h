@@ -162,6 +162,8 @@ constexpr Request app_setting{frame::service, 0x8C};
 constexpr Request hardware_version{frame::service, 0x8D};
 constexpr Request display_test{frame::service, 0x8E};
 constexpr Request board_to_board{frame::service, 0x8F};
+constexpr Request ip_coefficients{frame::service, 0x91};
+constexpr Request vcxo_capacitor{frame::service, 0x92};
 constexpr Request smiq_values{frame::service, 0x94};
 constexpr Request version_label{frame::service, 0x95};
 constexpr Request dsp_audio_test_reboot{frame::service, 0x97};

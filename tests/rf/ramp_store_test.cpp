@@ -117,6 +117,8 @@ struct FamilyCase {
     std::set<uint16_t> neighbours; // the family's key-value and compensation blocks
 };
 
+void PrintTo(const FamilyCase &c, std::ostream *os) { *os << c.name; }
+
 class RampFamilyTest : public RampStoreTest, public ::testing::WithParamInterface<FamilyCase> {};
 
 bool low_band(const FamilyCase &f, int band) {
