@@ -227,6 +227,131 @@ QVX_API int32_t QVX_CALL WGetZJ27SMIQValues(QvxHandle handle, uint8_t count, uin
 /* Sends 0x99 and waits for its echo: the phone forgets its broadcast channel. */
 QVX_API int32_t QVX_CALL WResetBCCHInfo(QvxHandle handle);
 
+/* ---- AGC and gain tables ---------------------------------------------------------------- */
+
+/* AGC writers: each cuts an image (its blocks' contents one after another) into EELITE blocks
+ * with WWriteEeliteBlock, in this order, as block: size at offset, version; the image is as
+ * long as the last block's offset plus its size. The first write that fails ends the call
+ * with 0 (blocks before it stay written; its store-error number, no pair); else 1.
+ *   WWriteDualBandAGCDataToFlash (1563 bytes): 55: 14 at 0, 56: 549 at 14, 57: 549 at 563,
+ *     58: 451 at 1112, all version 0
+ *   WWriteG74DualBandAGCDataToFlash, WWriteD27XDualBandAGCDataToFlash (158): 55: 14 at 0,
+ *     56: 48 at 14, 57: 48 at 62, 144: 48 at 110, all version 0
+ *   WWriteG74GainDevPgcDataToFlash, WWriteD27XGainDevPgcDataToFlash (451): 58: 451 at 0, v0
+ *   WWriteN84DualBandAGCDataToFlash (234): 55: 18 at 0 v0, 56: 72 at 18, 57: 72 at 90,
+ *     144: 72 at 162, v10
+ *   WWriteN84DualBandStaticAGCDataToFlash (18): 55: 18 at 0, v0
+ *   WWriteN83TripleBandAGCDataToFlash (230): 55: 14 at 0 v0, 56: 72 at 14, 57: 72 at 86,
+ *     144: 72 at 158, v10
+ *   WWriteN83GainDevPgcDataToFlash (451): 58: 451 at 0, v10
+ *   WWriteN83RuTriBandAGCDataToFlash, WWriteN83PeHitTriBandAGCDataToFlash,
+ *     WWriteXJ27SaTriBandAGCDataToFlash (14): 55: 14 at 0, v0
+ *   WWriteQuadroBandAGCDataToFlash (384): 55: 24 at 0, 56: 120 at 24, 57: 120 at 144,
+ *     144: 120 at 264, all v12
+ *   WWriteQuadroBandAGCBlock55ToFlash (24): 55: 24 at 0, v12
+ *   WWriteZJ27DualBandAGCDataToFlash, WWriteXJ27TripleBandAGCDataToFlash (206): 55: 14 at 0
+ *     v0, 56: 64 at 14 v3, 57: 64 at 78 v3, 144: 64 at 142 v2
+ *   WWriteXJ28QuadBandAGCDataToFlash (284): 55: 32 at 0, 56: 84 at 32, 57: 84 at 116,
+ *     144: 84 at 200, all v12
+ *   WWriteXJ28Block55onlyAGCDataToFlash (32): 55: 32 at 0, v12
+ *   WWriteXJ37QuadBandAGCDataToFlash (278): 55: 26 at 0, 56: 84 at 26, 57: 84 at 110,
+ *     144: 84 at 194, all v12 */
+QVX_API int32_t QVX_CALL WWriteDualBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* G74 dual band: blocks 55, 56, 57, 144 from a 158-byte image (table above). */
+QVX_API int32_t QVX_CALL WWriteG74DualBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* Same as WWriteG74DualBandAGCDataToFlash (the D27X name). */
+QVX_API int32_t QVX_CALL WWriteD27XDualBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* G74 GainDevPgc: block 58, 451 bytes, version 0. */
+QVX_API int32_t QVX_CALL WWriteG74GainDevPgcDataToFlash(QvxHandle handle, const uint8_t *image);
+/* Same as WWriteG74GainDevPgcDataToFlash (the D27X name). */
+QVX_API int32_t QVX_CALL WWriteD27XGainDevPgcDataToFlash(QvxHandle handle, const uint8_t *image);
+/* N84 dual band: blocks 55, 56, 57, 144 from a 234-byte image (table above). */
+QVX_API int32_t QVX_CALL WWriteN84DualBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* N84 static AGC: block 55, 18 bytes, version 0. */
+QVX_API int32_t QVX_CALL WWriteN84DualBandStaticAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* N83 triple band: blocks 55, 56, 57, 144 from a 230-byte image (table above). */
+QVX_API int32_t QVX_CALL WWriteN83TripleBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* N83 GainDevPgc: block 58, 451 bytes, version 10. */
+QVX_API int32_t QVX_CALL WWriteN83GainDevPgcDataToFlash(QvxHandle handle, const uint8_t *image);
+/* N83Ru triple band: block 55, 14 bytes, version 0. */
+QVX_API int32_t QVX_CALL WWriteN83RuTriBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* Same as WWriteN83RuTriBandAGCDataToFlash (the N83Pe name). */
+QVX_API int32_t QVX_CALL WWriteN83PeHitTriBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* Same as WWriteN83RuTriBandAGCDataToFlash (the XJ27Sa name). */
+QVX_API int32_t QVX_CALL WWriteXJ27SaTriBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* Quad band: blocks 55, 56, 57, 144 from a 384-byte image, version 12. */
+QVX_API int32_t QVX_CALL WWriteQuadroBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* Quad band static AGC: block 55, 24 bytes, version 12. */
+QVX_API int32_t QVX_CALL WWriteQuadroBandAGCBlock55ToFlash(QvxHandle handle, const uint8_t *image);
+/* ZJ27 dual band: blocks 55, 56, 57, 144 from a 206-byte image (table above). */
+QVX_API int32_t QVX_CALL WWriteZJ27DualBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* Same as WWriteZJ27DualBandAGCDataToFlash (the XJ27 name). */
+QVX_API int32_t QVX_CALL WWriteXJ27TripleBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* XJ28 quad band: blocks 55, 56, 57, 144 from a 284-byte image, version 12. */
+QVX_API int32_t QVX_CALL WWriteXJ28QuadBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* XJ28 static AGC: block 55, 32 bytes, version 12. */
+QVX_API int32_t QVX_CALL WWriteXJ28Block55onlyAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+/* XJ37 quad band: blocks 55, 56, 57, 144 from a 278-byte image, version 12. */
+QVX_API int32_t QVX_CALL WWriteXJ37QuadBandAGCDataToFlash(QvxHandle handle, const uint8_t *image);
+
+/* The built-in GainDevPgc tables, 11 rows x 41 columns of gain deviations in dB. They are
+ * this library's own default values, built around the cells the front ends' designs fix
+ * (row 5 columns 0-3, the four corners, each table's range); they are not the measurements of
+ * any phone. No phone access, no error word.
+ * Row readers (...GainDevPgcIndex): out (41 doubles) = row 0-10 and 1; another row gives 0
+ * with out untouched. Value readers (...GainDevPgcValue): *out = the cell and 1; a row outside
+ * 0-10 or a column outside 0-40 gives 0. R62 Smarti holds the R62 default's values. */
+QVX_API int32_t QVX_CALL WReadR62GainDevPgcIndex(double *out, int32_t row);
+/* Row reader of the R62 Bright table (-2.673 to 7.800 dB). */
+QVX_API int32_t QVX_CALL WReadR62BrightGainDevPgcIndex(double *out, int32_t row);
+/* Row reader of the R62 Smarti table (the R62 default's values). */
+QVX_API int32_t QVX_CALL WReadR62SmartiGainDevPgcIndex(double *out, int32_t row);
+/* Row reader of the G74 Bright table (-2.652 to 3.936 dB). */
+QVX_API int32_t QVX_CALL WReadG74BrightGainDevPgcIndex(double *out, int32_t row);
+/* Value reader of the G74 Bright table. */
+QVX_API int32_t QVX_CALL WReadG74BrightGainDevPgcValue(double *out, int32_t row, int32_t column);
+/* Row reader of the G74 Smarti table (-4.646 to 4.525 dB). */
+QVX_API int32_t QVX_CALL WReadG74SmartiGainDevPgcIndex(double *out, int32_t row);
+/* Value reader of the G74 Smarti table. */
+QVX_API int32_t QVX_CALL WReadG74SmartiGainDevPgcValue(double *out, int32_t row, int32_t column);
+/* Row reader of the D27X table (-1.93 to 3.48 dB). */
+QVX_API int32_t QVX_CALL WReadD27XGainDevPgcIndex(double *out, int32_t row);
+/* Value reader of the D27X table. */
+QVX_API int32_t QVX_CALL WReadD27XGainDevPgcValue(double *out, int32_t row, int32_t column);
+/* Row reader of the N83Ru table (-2.361 to 2.781 dB). */
+QVX_API int32_t QVX_CALL WReadN83RuGainDevPgcIndex(double *out, int32_t row);
+/* Value reader of the N83Ru table. */
+QVX_API int32_t QVX_CALL WReadN83RuGainDevPgcValue(double *out, int32_t row, int32_t column);
+/* Row reader of the XJ27 table (-2.592 to 1.583 dB). */
+QVX_API int32_t QVX_CALL WReadXJ27GainDevPgcIndex(double *out, int32_t row);
+/* Value reader of the XJ27 table. */
+QVX_API int32_t QVX_CALL WReadXJ27GainDevPgcValue(double *out, int32_t row, int32_t column);
+/* The stored form of the R62 default (Old), Bright or Smarti table relative to the cell
+ * (ref_row, ref_column): for every cell, d = (T - T[ref]) x 8.0, 0.5 added away from zero,
+ * truncated, its low 8 bits at image[1112 + 41 row + column] (the GainDevPgc part of a
+ * dual-band image). 1; a reference outside 0-10 / 0-40 gives 0 and writes nothing. */
+QVX_API int32_t QVX_CALL WCalculateR62OldGainDevPgc(uint8_t *image, int32_t ref_row, int32_t ref_column);
+/* Same as WCalculateR62OldGainDevPgc with the R62 Bright table. */
+QVX_API int32_t QVX_CALL WCalculateR62BrghtGainDevPgc(uint8_t *image, int32_t ref_row, int32_t ref_column);
+/* Same as WCalculateR62OldGainDevPgc with the R62 Smarti table. */
+QVX_API int32_t QVX_CALL WCalculateR62SmrtiGainDevPgc(uint8_t *image, int32_t ref_row, int32_t ref_column);
+/* The stored table read back from EELITE block 58 (WReadEelite), each byte a signed number
+ * of 1/8 dB. The mobile identifier names where its table starts: 82, 83, 84, 228 at byte 0;
+ * 128 at byte 451; 130 asks WGetHardwareInfo(1) first (its failure gives 0, its pair) and
+ * starts at 0 for a low byte of 2, 3 or 5, else at 451. Any other identifier:
+ * (WReadGainDevPgcValue, 67) in both readers, nothing sent. Then the row (and column) is
+ * checked: (WReadGainDevPgcIndex, 81) or (WReadGainDevPgcValue, 81), nothing read. Index
+ * reads the row's 41 bytes into out (41 doubles), Value one byte into *out; outputs untouched
+ * on failure, and a block-store failure leaves its store-error number. */
+QVX_API int32_t QVX_CALL WReadGainDevPgcIndex(QvxHandle handle, int32_t mobile, double *out, int32_t row);
+/* Same as WReadGainDevPgcIndex for the one cell (row, column): *out in dB. */
+QVX_API int32_t QVX_CALL WReadGainDevPgcValue(QvxHandle handle, int32_t mobile, double *out, int32_t row,
+                                              int32_t column);
+/* Sends 0x4F (WReadPowerAsicProjectCommand); *out = byte 1 of the answer. Error pairs
+ * (WReadPowerAsicProject, ...): 73 not sent, 74 no answer, 10 an answer shorter than 2 bytes;
+ * out untouched on failure. */
+QVX_API int32_t QVX_CALL WReadPowerAsicProject(QvxHandle handle, uint8_t *out);
+
 /* ---- Ramp storage in EELITE ----------------------------------------------------------
  * Calibrated ramps, one EELITE block each, numbered from (band, pcl, c1, c2) by the family's
  * slot rule; beside them one key-value block per band and the N83 compensation blocks.
