@@ -35,6 +35,9 @@ QVX_API int32_t QVX_CALL WInitIrDA(QvxHandle adapter);
  * the close, (50, 62) / (50, 63) none of loop 1's / loop 2's start after the third try. */
 QVX_API int32_t QVX_CALL WTestIrDA(QvxHandle phone, QvxHandle adapter, uint32_t passes,
                                    uint32_t error_limit, uint32_t *error_sum, int32_t mode);
+/* Same as WTestIrDA, except that the phone is told to loop back with a type-0x05 0x8A "L"
+ * request instead of the type-0x08 frame sent byte by byte. Result, outputs and pairs as
+ * WTestIrDA's. */
 QVX_API int32_t QVX_CALL WTestIrDA_RPC(QvxHandle phone, QvxHandle adapter, uint32_t passes,
                                        uint32_t error_limit, uint32_t *error_sum, int32_t mode);
 /* The echo test: type 0x05 0x8A "3" to the phone (its answer 0x05 0x8A is awaited within the
@@ -46,8 +49,8 @@ QVX_API int32_t QVX_CALL WTestIrDA_RPC(QvxHandle phone, QvxHandle adapter, uint3
  * (80, 75) fewer bytes or a byte changed. */
 QVX_API int32_t QVX_CALL WTestIrDA_Z9(QvxHandle phone, QvxHandle adapter);
 
-/* ---- Memory card ------------------------------------------------------------------------
- * "version.txt" from the phone's memory card, through its OBEX file service: CONNECT, GET
+/* ---- Memory card ------------------------------------------------------------------------ */
+/* "version.txt" from the phone's memory card, through its OBEX file service: CONNECT, GET
  * for the file, GET for the rest, DISCONNECT. Each OBEX packet goes out in a link frame
  * (02 FD 00 for the first after a connection and after sequence 255, then 03 FC and the
  * sequence number; the 16-bit length high byte first; the packet; ISO 3309 check bytes low
@@ -66,6 +69,7 @@ QVX_API int32_t QVX_CALL WGetMMCVersionFileViaObex(QvxHandle handle, uint8_t *bu
  * (little-endian). 1 on success; 0 otherwise, result untouched, no error pair of their own
  * (a failed send leaves WComWrite's). */
 QVX_API int32_t QVX_CALL WReadWriteMMCTest(QvxHandle handle, uint32_t *result);
+/* Same as WReadWriteMMCTest with request 0x84 0x02: the card's status in result. */
 QVX_API int32_t QVX_CALL WGetMMCStatus(QvxHandle handle, uint32_t *result);
 
 /* ---- Bluetooth module channel ----------------------------------------------------------
@@ -97,13 +101,25 @@ QVX_API int32_t QVX_CALL WSendToBTDeviceAndReceiveAck(QvxHandle handle, const ui
  * time-out that cannot be set gives 0 before anything is sent. The others wait within the
  * port's time-out. */
 QVX_API int32_t QVX_CALL WSetBtPowerLine(QvxHandle handle, int32_t on);        /* 0x00, flag */
-QVX_API int32_t QVX_CALL WInitDevice(QvxHandle handle);                        /* 0x01 */
-QVX_API int32_t QVX_CALL WSetManufactureMode(QvxHandle handle, int32_t on);    /* 0x02, flag */
-QVX_API int32_t QVX_CALL WSetBtToLowPowerMode(QvxHandle handle);               /* 0x03 */
-QVX_API int32_t QVX_CALL WSendDefaultBDData(QvxHandle handle);                 /* 0x05 */
-QVX_API int32_t QVX_CALL WWriteScanEnable(QvxHandle handle, uint8_t mode);     /* 0x07, mode */
-QVX_API int32_t QVX_CALL WAcceptConnection(QvxHandle handle);                  /* 0x08 */
-QVX_API int32_t QVX_CALL WEnableTestMode(QvxHandle handle);                    /* 0x09 */
+/* 0x01: starts the module; its acknowledgement is awaited up to 5000 ms (the port's time-out
+ * back afterwards). 1 when acknowledged; 0 otherwise, no pair of its own. */
+QVX_API int32_t QVX_CALL WInitDevice(QvxHandle handle);
+/* 0x02 and the flag (1 when on is 1, else 0): the module's manufacturing mode; the
+ * acknowledgement is awaited up to 500 ms. 1 when acknowledged; 0 otherwise. */
+QVX_API int32_t QVX_CALL WSetManufactureMode(QvxHandle handle, int32_t on);
+/* 0x03: the module's low-power mode. 1 when acknowledged within the port's time-out. */
+QVX_API int32_t QVX_CALL WSetBtToLowPowerMode(QvxHandle handle);
+/* 0x05: the module takes its default configuration. 1 when acknowledged within the port's
+ * time-out. */
+QVX_API int32_t QVX_CALL WSendDefaultBDData(QvxHandle handle);
+/* 0x07 and mode: which scans the module answers. 1 when acknowledged within the port's
+ * time-out. */
+QVX_API int32_t QVX_CALL WWriteScanEnable(QvxHandle handle, uint8_t mode);
+/* 0x08: the module accepts an incoming connection. 1 when acknowledged within the port's
+ * time-out. */
+QVX_API int32_t QVX_CALL WAcceptConnection(QvxHandle handle);
+/* 0x09: the module's test mode. 1 when acknowledged within the port's time-out. */
+QVX_API int32_t QVX_CALL WEnableTestMode(QvxHandle handle);
 /* 0x0C and the `length` HCI bytes; more than 29 are refused with (WComWrite, 49), nothing
  * sent. */
 QVX_API int32_t QVX_CALL WSendHCICommand(QvxHandle handle, const uint8_t *bytes, uint8_t length);
@@ -114,11 +130,19 @@ QVX_API int32_t QVX_CALL WReadDataFromBtDevice(QvxHandle handle);
 /* 0x14, wait (2 bytes, low first): the module calls the radio tester; the reply is awaited
  * for wait + 100 ms. */
 QVX_API int32_t QVX_CALL WCallToTester(QvxHandle handle, uint16_t wait);
-QVX_API int32_t QVX_CALL WEnableDebugEvents(QvxHandle handle, int32_t on);     /* 0x15, flag */
-QVX_API int32_t QVX_CALL WTrimSingleChannel(QvxHandle handle, uint8_t a, uint8_t b); /* 0x16 */
-QVX_API int32_t QVX_CALL WContinuousWave(QvxHandle handle, uint8_t value);     /* 0x17, value */
-/* 0x18 and 0x19: the module copies its configuration from and to EELITE block 218. */
+/* 0x15 and the flag: the module's debug events on or off. 1 when acknowledged within the
+ * port's time-out. */
+QVX_API int32_t QVX_CALL WEnableDebugEvents(QvxHandle handle, int32_t on);
+/* 0x16, a, b: trims one radio channel of the module. 1 when acknowledged within the port's
+ * time-out. */
+QVX_API int32_t QVX_CALL WTrimSingleChannel(QvxHandle handle, uint8_t a, uint8_t b);
+/* 0x17 and value: the module sends a continuous wave. 1 when acknowledged within the port's
+ * time-out. */
+QVX_API int32_t QVX_CALL WContinuousWave(QvxHandle handle, uint8_t value);
+/* 0x18: the module copies its configuration from EELITE block 218. 1 when acknowledged
+ * within the port's time-out. */
 QVX_API int32_t QVX_CALL WCopyBtDataFromEeliteToBtDevice(QvxHandle handle);
+/* Same as WCopyBtDataFromEeliteToBtDevice with 0x19: from the module to block 218. */
 QVX_API int32_t QVX_CALL WCopyBtDataFromBtDeviceToEelite(QvxHandle handle);
 
 /* 0x12, no acknowledgement test: out (3 words) receives payload bytes 1-4, 5-8 and 9-12,
