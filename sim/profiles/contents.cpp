@@ -3,10 +3,14 @@
 #include "sim/services/connection/at_interpreter.h"
 #include "sim/services/ees/ees_area.h"
 #include "sim/services/info/info_model.h"
+#include "sim/services/links/bluetooth_model.h"
+#include "sim/services/links/memory_card_model.h"
 #include "sim/services/memory/phone_memory.h"
 #include "sim/services/stores/block_stores.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qvx::sim::profiles {
@@ -160,6 +164,19 @@ void load_identity(Phone &phone) {
     });
 }
 
+// The Bluetooth module provisioned from EELITE block 218 (its device address first), and a
+// memory card with its version.txt.
+void load_links(Phone &phone) {
+    auto data = calibration_bytes(BluetoothModel::data_block, BluetoothModel::data_size);
+    const uint8_t address[] = {0x00, 0x0E, 0x07, 0x3A, 0x51, 0xC4};
+    std::copy(std::begin(address), std::end(address), data.begin());
+    phone.state<stores::StoreModel>().eelite.put(BluetoothModel::data_block, BluetoothModel::data_block_version, data);
+    auto &module = phone.state<BluetoothModel>();
+    std::copy(data.begin(), data.end(), module.data.begin());
+    const std::string version = "SW 41.72.03\r\nHW 2.1\r\nMMC 64MB\r\n";
+    phone.state<MemoryCardModel>().file.assign(version.begin(), version.end());
+}
+
 } // namespace
 
 void load_n83_blocks(Phone &phone) {
@@ -192,6 +209,7 @@ void load_n83_blocks(Phone &phone) {
 
 void load_factory_contents(Phone &phone) {
     load_block_stores(phone);
+    load_links(phone);
     load_ees_area(phone);
     load_memory(phone);
     load_identity(phone);

@@ -26,7 +26,8 @@ void load_n83_blocks(Phone &phone);
 // a formatted EES area holding the station's records (logical blocks 1 and 7), a software
 // header at the start of flash, the software information record (build date, speech group)
 // with the flash identifier record below it, the chip word, the identity the phone reports
-// (IMEI, versions, hardware information) and +CGMR on the AT interpreter.
+// (IMEI, versions, hardware information) and +CGMR on the AT interpreter; the Bluetooth
+// module's configuration in EELITE 218 and a memory card holding a version.txt.
 void load_factory_contents(Phone &phone);
 
 } // namespace qvx::sim::profiles

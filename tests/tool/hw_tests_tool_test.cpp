@@ -73,8 +73,47 @@ INSTANTIATE_TEST_SUITE_P(
                      0, {{"status", 1}, {"results", {16382, 8187, 0, 0, 0, 0, 0, 0, 0, 0}}}},
         HardwareCase{"AudioBadTone", {"audio", "measure", "--tone", "1000"}, 2,
                      {{"failure", {{"step", "reading the arguments"}}}}},
-        HardwareCase{"AudioLoop", {"audio", "loop", "6"}, 0, {{"loop_mode", 6}}}),
+        HardwareCase{"AudioLoop", {"audio", "loop", "6"}, 0, {{"loop_mode", 6}}},
+        // --sim maps COM2 to the IrDA adapter facing the phone of COM1.
+        HardwareCase{"IrdaTest", {"irda", "test"}, 0,
+                     {{"adapter_port", "COM2"}, {"passes", 10}, {"limit", 1000}, {"error_sum", 0}}},
+        HardwareCase{"IrdaTestLoop2", {"irda", "test", "--mode", "1", "--rpc", "--passes", "3", "--adapter-port", "COM2"},
+                     0, {{"adapter_port", "COM2"}, {"passes", 3}, {"error_sum", 0}}},
+        // The sum reached the limit: the loop stopped and the link failed.
+        HardwareCase{"IrdaLimitReached", {"irda", "test", "--limit", "0"}, 1,
+                     {{"error_sum", 0}, {"failure", {{"step", "judging the infrared link"}}}}},
+        HardwareCase{"IrdaEcho", {"irda", "echo"}, 0, {{"adapter_port", "COM2"}, {"echoed", true}}},
+        HardwareCase{"IrdaOnThePhonesPort", {"irda", "--adapter-port", "COM1", "echo"}, 2,
+                     {{"failure", {{"step", "choosing the adapter's port"}}}}},
+        HardwareCase{"IrdaBadMode", {"irda", "test", "--mode", "3"}, 2, {{"failure", {{"step", "reading the arguments"}}}}},
+        HardwareCase{"MmcVersion", {"mmc", "version"}, 0,
+                     {{"length", 31},
+                      {"text", "SW 41.72.03\r\nHW 2.1\r\nMMC 64MB\r\n"},
+                      {"data", "53572034312e37322e30330d0a485720322e310d0a4d4d432036344d420d0a"}}},
+        HardwareCase{"MmcStatus", {"mmc", "status"}, 0, {{"result", 1}}},
+        HardwareCase{"MmcTest", {"mmc", "test"}, 0, {{"result", 0}}},
+        HardwareCase{"BtOn", {"bt", "on"}, 0, {{"bluetooth", true}}},
+        HardwareCase{"BtOff", {"bt", "off"}, 0, {{"bluetooth", false}}},
+        HardwareCase{"BtTest", {"bt", "test"}, 0, {{"result", 0}}},
+        HardwareCase{"BtFirmware", {"bt", "firmware"}, 0, {{"firmware", {0x00010203, 0x00000417, 0x20061124}}}},
+        HardwareCase{"BtAddr", {"bt", "addr", "001122334455"}, 0, {{"address", "001122334455"}}},
+        HardwareCase{"BtAddrShort", {"bt", "addr", "0011223344"}, 2, {{"failure", {{"step", "reading the arguments"}}}}},
+        // A phone fresh from assembly has no block 218 to change.
+        HardwareCase{"BtAddrNoBlock", {"--sim-profile", "blank", "bt", "addr", "001122334455"}, 1,
+                     {{"failure", {{"step", "writing the device address into eelite block 218"}}}}},
+        HardwareCase{"BtDut", {"bt", "dut"}, 0, {{"dut_mode", true}}},
+        HardwareCase{"BtHci", {"bt", "hci", "03 0c 00"}, 0, {{"acknowledged", true}, {"bytes", 3}}},
+        HardwareCase{"BtHciTooLong", {"bt", "hci", std::string(60, '0')}, 2,
+                     {{"failure", {{"step", "reading the arguments"}}}}}),
     [](const ::testing::TestParamInfo<HardwareCase> &info) { return info.param.name; });
+
+// The file as the card holds it, and nothing else on standard output.
+TEST_F(HardwareTool, MemoryCardVersionFileIsPrintedByteForByte) {
+    const ToolRun run = run_qvx({"--sim", "mmc", "version"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "SW 41.72.03\r\nHW 2.1\r\nMMC 64MB\r\n");
+    EXPECT_EQ(run.err, "");
+}
 
 TEST_F(HardwareTool, TextOutputIsForAPerson) {
     const ToolRun run = run_qvx({"--sim", "fm", "tune", "0"});

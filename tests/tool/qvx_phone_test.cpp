@@ -93,6 +93,32 @@ TEST_F(QvxPhone, BootRouteWithoutDtrThenTheStoresOverThePseudoTerminal) {
     EXPECT_EQ(phone.stop(), 0);
 }
 
+// One phone read before and after: the Bluetooth address is bytes 0-5 of EELITE block 218,
+// and writing it leaves the rest of the block, its size and its version as they were.
+TEST_F(QvxPhone, BluetoothAddressChangesTheFirstSixBytesOfBlock218AndNothingElse) {
+    PhoneOnPty phone("service");
+    ASSERT_EQ(phone.device().rfind("/dev/pts/", 0), 0u) << phone.device();
+    const std::string environment =
+        "QVX_SETTINGS=" + scratch_file("pty.reg", "[QVX_Library\\Ports]\n\"COM1\"=\"" + phone.device() + "\"\n");
+    auto block_218 = [&] {
+        const ToolRun run = run_qvx({"--port", "0", "--json", "blocks", "get", "eelite", "218"}, environment);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        return run.status == 0 ? run.json() : nlohmann::json::object();
+    };
+    const nlohmann::json before = block_218();
+    const ToolRun written = run_qvx({"--port", "0", "bt", "addr", "001122334455"}, environment);
+    ASSERT_EQ(written.status, 0) << written.out << written.err;
+    const nlohmann::json after = block_218();
+    ASSERT_TRUE(before.contains("data") && after.contains("data"));
+    EXPECT_EQ(after["block"], before["block"]);
+    const std::string old_bytes = before["data"], new_bytes = after["data"];
+    ASSERT_EQ(new_bytes.size(), 2u * 60);
+    EXPECT_NE(old_bytes.substr(0, 12), "001122334455");
+    EXPECT_EQ(new_bytes.substr(0, 12), "001122334455");
+    EXPECT_EQ(new_bytes.substr(12), old_bytes.substr(12));
+    EXPECT_EQ(phone.stop(), 0);
+}
+
 TEST_F(QvxPhone, BootRouteThroughDtrAndABlockStoreRoundTripOverRfc2217) {
     PhoneOnPty phone("off", "--rfc2217", "0");
     ASSERT_EQ(phone.device().rfind("127.0.0.1:", 0), 0u) << phone.device();

@@ -146,11 +146,11 @@ TEST_F(Tool, SessionRunsFromPowerOffToAVerifiedRestore) {
     const json o = run.json();
     expect_subset(json{{"service_mode", true}, {"dsp_firmware_version", 0x0412}, {"operating_time", 18250},
                        {"talk_time", 4721}, {"speech_group", "EU-FR-EFR 07"}, {"changed_block", 1},
-                       {"restored_blocks", 17}, {"verified", true}, {"ees_block", 42}, {"baud", 115200},
+                       {"restored_blocks", 18}, {"verified", true}, {"ees_block", 42}, {"baud", 115200},
                        {"imei", "351234567890124"}, {"gold_version", 9}, {"build", "Date: 24.11.06 Time: 17:42:10"},
                        {"exit_code", {{"text", "FINAL PASS"}, {"code", 0}}}},
                   o);
-    EXPECT_EQ(o["stores"]["eelite"]["blocks"], 17);
+    EXPECT_EQ(o["stores"]["eelite"]["blocks"], 18);
     EXPECT_EQ(o["stores"]["eefull"]["blocks"], 8);
     // The boot ROM's start-up alone is 200 ms of the port's virtual clock.
     EXPECT_GT(o["wire_ms"].get<int64_t>(), 200);
@@ -168,7 +168,7 @@ TEST_F(Tool, BackupThenRestoreRoundTripsBothStoresAndTheEesArea) {
     const ToolRun backup = run_qvx({"--sim", "--json", "backup", dir});
     ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
     const json manifest = backup.json()["manifest"];
-    EXPECT_EQ(manifest["stores"]["eelite"]["blocks"], 17);
+    EXPECT_EQ(manifest["stores"]["eelite"]["blocks"], 18);
     EXPECT_EQ(manifest["stores"]["eefull"]["blocks"], 8);
     EXPECT_EQ(manifest["ees"]["blocks"], 2);
     EXPECT_EQ(manifest["port"], "COM1");
@@ -177,7 +177,7 @@ TEST_F(Tool, BackupThenRestoreRoundTripsBothStoresAndTheEesArea) {
     const ToolRun onto_blank = run_qvx({"--sim", "--sim-profile", "blank", "--json", "restore", dir});
     ASSERT_EQ(onto_blank.status, 0) << onto_blank.out << onto_blank.err;
     const json o = onto_blank.json();
-    EXPECT_EQ(o["stores"], json::parse(R"({"eelite":{"blocks":17,"verified":true},"eefull":{"blocks":8,"verified":true}})"));
+    EXPECT_EQ(o["stores"], json::parse(R"({"eelite":{"blocks":18,"verified":true},"eefull":{"blocks":8,"verified":true}})"));
     EXPECT_EQ(o["ees"], json::parse(R"({"written":[1,7],"unchanged":[],"verified":true})"));
 
     const ToolRun onto_same = run_qvx({"--sim", "--json", "restore", dir});

@@ -1,4 +1,5 @@
-// The hardware-test commands (audio, vibra, accessory, sensors, fm, usb), one family per file.
+// The hardware-test commands (audio, vibra, accessory, sensors, fm, usb; irda, mmc and bt in
+// links.cpp), one family per file.
 // Each adds its subcommands through `leaf`, as the keypad, display, light and camera ones do.
 #pragma once
 
@@ -15,6 +16,7 @@ void add_accessory_commands(CLI::App &app, const AddLeaf &leaf);
 void add_sensor_commands(CLI::App &app, const AddLeaf &leaf);
 void add_fm_commands(CLI::App &app, const AddLeaf &leaf);
 void add_usb_commands(CLI::App &app, const AddLeaf &leaf);
+void add_link_commands(CLI::App &app, const AddLeaf &leaf);
 
 // A named variant ("r62", "g74" ...) or a usage failure listing the names.
 template <class Table> const auto &pick(const Table &table, const std::string &name, const char *what) {

@@ -231,7 +231,7 @@ int main(int argc, char **argv) {
     add_light_commands(app, leaf);
     add_camera_commands(app, leaf);
     for (auto add : {add_audio_commands, add_vibra_commands, add_accessory_commands,
-                     add_sensor_commands, add_fm_commands, add_usb_commands})
+                     add_sensor_commands, add_fm_commands, add_usb_commands, add_link_commands})
         add(app, leaf);
 
     try {

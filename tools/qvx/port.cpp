@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace qvx_tool {
 namespace settings_file = qvx::platform::settings_file;
@@ -48,11 +50,12 @@ std::optional<int32_t> com_index(const std::string &text) {
     return static_cast<int32_t>(*n - 1);
 }
 
+using Mapping = std::pair<std::string, std::string>; // port name, value
+
 // A settings file for the tool's run: the user's settings (their lines that parse, which is
-// what the library reads of them) and the one mapping of `name` to `value`.
-std::shared_ptr<TemporaryFile> settings_with_mapping(const SettingsStore &store, const std::string &name,
-                                                     const std::string &value) {
-    const std::string step = "preparing the port " + value;
+// what the library reads of them) and the tool's mappings, the port's first.
+std::shared_ptr<TemporaryFile> settings_with_mappings(const SettingsStore &store, const std::vector<Mapping> &mappings) {
+    const std::string step = "preparing the port " + mappings.front().second;
     std::string copied;
     int32_t stored_index = 0, ignored = 0;
     uint32_t stored_baud = 0, card = 0, ignored_baud = 0;
@@ -74,11 +77,13 @@ std::shared_ptr<TemporaryFile> settings_with_mapping(const SettingsStore &store,
         out.close();
         if (!out) tool_failure(step, "cannot write " + file->path());
     }
-    settings::Value mapping;
-    mapping.kind = settings::Kind::string;
-    mapping.text = value;
-    if (!settings_file::write(file->path(), ports_key, name, mapping))
-        tool_failure(step, "cannot write the mapping into " + file->path());
+    for (const auto &[name, value] : mappings) {
+        settings::Value mapping;
+        mapping.kind = settings::Kind::string;
+        mapping.text = value;
+        if (!settings_file::write(file->path(), ports_key, name, mapping))
+            tool_failure(step, "cannot write the mapping into " + file->path());
+    }
     system::set_environment("QVX_SETTINGS", file->path());
     // From the registry, the stored values come over through the library's own writer.
     if (has_card) WComWriteRegistryEx(stored_index, stored_baud, card);
@@ -139,6 +144,15 @@ std::string default_device(int32_t index) {
 #endif
 }
 
+std::optional<int32_t> port_index(const std::string &text, const std::string &option) {
+    if (const auto index = com_index(text)) return index;
+    const auto n = parse_number(text);
+    if (!n) return std::nullopt;
+    if (*n > 9)
+        tool_failure("choosing the port", "a bare " + option + " number is the 0-based index 0-9 (0 is COM1), not " + text, 2);
+    return static_cast<int32_t>(*n);
+}
+
 bool is_simulated(const std::string &where) { return where == "sim" || where.rfind("sim:", 0) == 0; }
 
 PortChoice choose_port(const GlobalOptions &options) {
@@ -148,16 +162,8 @@ PortChoice choose_port(const GlobalOptions &options) {
     if (options.sim) {
         value = "sim:fast" + (options.sim_profile.empty() ? "" : ":" + options.sim_profile);
     } else if (!options.port.empty()) {
-        if (const auto index = com_index(options.port)) {
-            choice.index = *index;
-        } else if (const auto n = parse_number(options.port)) {
-            if (*n > 9)
-                tool_failure("choosing the port",
-                             "a bare --port number is the 0-based index 0-9 (0 is COM1), not " + options.port, 2);
-            choice.index = static_cast<int32_t>(*n);
-        } else {
-            value = options.port;
-        }
+        if (const auto index = port_index(options.port, "--port")) choice.index = *index;
+        else value = options.port;
     } else {
         int32_t index = 0;
         uint32_t speed = 0;
@@ -174,15 +180,20 @@ PortChoice choose_port(const GlobalOptions &options) {
         if (options.baud == 0) choice.baud = speed;
     }
     if (value) {
-        if (is_simulated(*value)) check_simulated_value(*value);
-        // The first port name the user's settings leave free, so their mappings stay as they are.
-        choice.index = 0;
+        const bool phone = is_simulated(*value);
+        if (phone) check_simulated_value(*value);
+        // The first port names the user's settings leave free, so their mappings stay as they are.
+        std::vector<int32_t> free;
         for (int32_t i = 0; i < 10; ++i)
-            if (!store.mappings.count(port_name(i))) {
-                choice.index = i;
-                break;
-            }
-        choice.settings = settings_with_mapping(store, port_name(choice.index), *value);
+            if (!store.mappings.count(port_name(i))) free.push_back(i);
+        choice.index = free.empty() ? 0 : free.front();
+        std::vector<Mapping> mappings = {{port_name(choice.index), *value}};
+        // A simulated phone comes with the IrDA adapter facing it on the next free port.
+        if (phone && free.size() > 1) {
+            choice.adapter_index = free[1];
+            mappings.emplace_back(port_name(free[1]), "sim:irda:" + port_name(choice.index));
+        }
+        choice.settings = settings_with_mappings(store, mappings);
         choice.where = *value;
     } else {
         const auto it = store.mappings.find(port_name(choice.index));

@@ -37,15 +37,22 @@ std::string port_name(int32_t index); // "COM1" for 0
 // What a port opens when the store maps nothing to it.
 std::string default_device(int32_t index);
 bool is_simulated(const std::string &where);
+// "COM1"-"COM10" or a bare 0-based index 0-9 (`option` names where it came from); nullopt
+// for anything else, such as a device path. A bare number above 9 fails (exit 2).
+std::optional<int32_t> port_index(const std::string &text, const std::string &option);
 
 // The port a command opens. For a device path or a settings value given with --port (or
-// --sim), a temporary settings file holds a copy of the user's settings with that one mapping
-// added, named in $QVX_SETTINGS for the library while the tool runs.
+// --sim), a temporary settings file holds a copy of the user's settings with that mapping
+// added (and a simulated phone's adapter), named in $QVX_SETTINGS for the library while the
+// tool runs.
 struct PortChoice {
     int32_t index = 0;
     uint32_t baud = 115200;
     bool simulated = false; // the port's mapping is a simulated phone
     std::string where;      // what the port name maps to
+    // For a simulated phone the tool mapped: the port of the IrDA adapter facing it
+    // ("sim:irda:COM<n>"), the next port name the user's settings leave free.
+    std::optional<int32_t> adapter_index;
     std::shared_ptr<TemporaryFile> settings;
 };
 // --port or --sim, else the stored "ComPort"/"Baudrate"; throws Failure (exit 2) when none.
