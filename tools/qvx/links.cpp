@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace qvx_tool {
 namespace {
