@@ -5,6 +5,7 @@
 #include "sim/profiles/contents.h"
 
 #include "sim/services/connection/lifecycle.h"
+#include "sim/services/rf/g74_calibration.h"
 #include "sim/services/rf/radio_model.h"
 #include "sim/sim.h"
 
@@ -41,6 +42,13 @@ QVX_SIM_PROFILE(running_profile, "running") {
 QVX_SIM_PROFILE(n83_profile, "n83") {
     load_factory_contents(phone);
     load_n83_blocks(phone);
+}
+
+// A calibrated G74 in service mode: the factory contents and the radio calibration in EELITE
+// (ramps, key values, AGC, GainDevPgc, IQ, IP), one ramp stored in a block of the wrong size.
+QVX_SIM_PROFILE(g74_profile, "g74") {
+    load_factory_contents(phone);
+    rf::load_g74_calibration(phone);
 }
 
 // A phone fresh from assembly, in service mode: empty block stores, erased EES area.

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "hw_tests.h"
 #include "progress.h"
+#include "rf_store_commands.h"
 #include "sim_profiles.h"
 #include "ui_commands.h"
 
@@ -188,7 +189,7 @@ int main(int argc, char **argv) {
     auto *at_flag = connect->add_flag("--at", at_route, "by the AT route (running software)");
     boot_flag->excludes(at_flag);
 
-    CLI::App *rf = app.add_subcommand("rf", "the radio: tuning, measurements, ramps, TX PWM");
+    CLI::App *rf = app.add_subcommand("rf", "the radio: tuning, measurements, ramps, TX PWM, calibration stores");
     rf->require_subcommand(1);
     TuneArguments tuning;
     auto tuning_arguments = [&](CLI::App *sub) {
@@ -233,6 +234,7 @@ int main(int argc, char **argv) {
     for (auto add : {add_audio_commands, add_vibra_commands, add_accessory_commands,
                      add_sensor_commands, add_fm_commands, add_usb_commands, add_link_commands})
         add(app, leaf);
+    add_rf_store_commands(*rf, leaf);
 
     try {
         app.parse(argc, argv);
