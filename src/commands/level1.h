@@ -24,8 +24,10 @@
 //   7. the temporary time-out is restored, on every path from step 2 on; a failed save, set
 //      or restore fails the exchange (error word as the transport left it).
 //
-// A time-out that must be in force before the write (the allocation's) is held by a
-// transport::ScopedTimeout around the call instead, and its restore() joins the result.
+// A time-out that must be in force before the write is held by a transport::ScopedTimeout
+// around the call instead, and its restore() joins the result: the allocation's, and
+// exchange_within() below for the requests that need nothing more (the ramp queries, the
+// counted measurements).
 //
 // What does not go through here, because it is not a framed request and its echo:
 //   - stores::exchange and stores::await_answer (block_service.cpp): the block service's
@@ -49,6 +51,7 @@
 #include "commands/protocol.h"
 #include "qvx/qvx.h"
 #include "transport/errors.h"
+#include "transport/serial_port.h"
 
 #include <array>
 #include <cstddef>
@@ -116,6 +119,17 @@ bool exchange(QvxHandle handle, const Row &row, int32_t sent, Answer &answer,
 // The same where only the answer's arrival counts.
 bool exchange(QvxHandle handle, const Row &row, int32_t sent,
               std::initializer_list<uint8_t> echoed = {});
+
+// Steps 1 to 7 with `timeout_ms` in force before `send` (the send-only wrapper, called once)
+// writes the request, and restored on every path: a time-out that cannot be set sends
+// nothing. The row's own time-out, if any, applies inside as usual.
+template <class Send>
+bool exchange_within(QvxHandle handle, uint32_t timeout_ms, const Row &row, Send &&send, Answer &answer) {
+    transport::ScopedTimeout wait(handle, timeout_ms);
+    if (!wait.applied()) return false;
+    const bool answered = exchange(handle, row, send(), answer);
+    return wait.restore() && answered;
+}
 
 // Steps 2 to 7, for an answer that follows no write of its own (the I2C answer record, a
 // second answer to one request) or whose write's result does not count.

@@ -15,12 +15,12 @@ namespace request = commands::request;
 constexpr uint16_t no_measurement = 0xFFFF;
 constexpr double level_unit = 0.0625; // the phone counts in 1/16 dB
 
-// A measurement over `count` bursts waits (count + 50) × 5 ms for its answer, with the port's
-// time-out back before it returns. Words the phone did not send (fewer than 5 bytes) are no
-// measurement; these requests store no pair of their own.
-level1::Row counted(commands::Request measurement, uint8_t count) {
-    return {.request = measurement, .length = level1::at_least(5), .timeout_ms = (count + 50u) * 5u};
-}
+// A measurement over `count` bursts waits (count + 50) × 5 ms for its answer, in force before
+// the request goes out, with the port's time-out back before it returns. Words the phone did
+// not send (fewer than 5 bytes) are no measurement; these requests store no pair of their own.
+uint32_t counted_timeout_ms(uint8_t count) { return (count + 50u) * 5u; }
+constexpr level1::Row power_values_query{.request = request::power_values, .length = level1::at_least(5)};
+constexpr level1::Row smiq_values_query{.request = request::smiq_values, .length = level1::at_least(5)};
 
 constexpr level1::Row rx_level_query{.request = request::normal_mode_rx_level, .length = level1::at_least(3)};
 constexpr level1::Row iq_mean_query{.request = request::iq_values,
@@ -55,9 +55,8 @@ constexpr PowerRow g74_row{word_sum, signed_first};
 int32_t power_values(const PowerRow &row, QvxHandle handle, uint8_t count, uint16_t *raw, double *level) {
     if (!raw || !level) return 0;
     level1::Answer answer;
-    if (!level1::exchange(handle, counted(request::power_values, count), WGetPowerValuesCommand(handle, count),
-                          answer))
-        return 0;
+    const auto send = [&] { return WGetPowerValuesCommand(handle, count); };
+    if (!level1::exchange_within(handle, counted_timeout_ms(count), power_values_query, send, answer)) return 0;
     *raw = row.raw(answer.word(1), answer.word(3));
     *level = row.level(answer.word(1), answer.word(3));
     return 1;
@@ -118,9 +117,8 @@ extern "C" QVX_API int32_t QVX_CALL WGetIQDriftValues(QvxHandle handle, uint16_t
 extern "C" QVX_API int32_t QVX_CALL WGetZJ27SMIQValues(QvxHandle handle, uint8_t count, uint16_t *a, uint16_t *b) QVX_GUARD {
     if (count == 0 || !a || !b) return 0;
     level1::Answer answer;
-    if (!level1::exchange(handle, counted(request::smiq_values, count), WGetSMIQValuesCommand(handle, count),
-                          answer))
-        return 0;
+    const auto send = [&] { return WGetSMIQValuesCommand(handle, count); };
+    if (!level1::exchange_within(handle, counted_timeout_ms(count), smiq_values_query, send, answer)) return 0;
     *a = answer.word(1);
     *b = answer.word(3);
     return 1;

@@ -31,12 +31,11 @@ constexpr level1::Row pa_comp_echo{.request = request::pa_compensation};
 constexpr level1::Row key_value_ramp_echo{.request = request::key_value_ramp};
 constexpr level1::Row precharge_echo{.request = request::tx_pwm};
 
-// The ramp queries wait 250 ms, with the port's time-out back before they return. A ramp
-// number the phone did not send (fewer than 3 bytes) is no number.
-constexpr level1::Row ramp_number_query{
-    .request = request::ramp_number, .length = level1::at_least(3), .timeout_ms = ramp_query_timeout_ms};
-constexpr level1::Row ramp_conditions_query{.request = request::ramp_conditions,
-                                            .timeout_ms = ramp_query_timeout_ms};
+// The ramp queries wait 250 ms, in force before the request goes out, with the port's
+// time-out back before they return. A ramp number the phone did not send (fewer than
+// 3 bytes) is no number.
+constexpr level1::Row ramp_number_query{.request = request::ramp_number, .length = level1::at_least(3)};
+constexpr level1::Row ramp_conditions_query{.request = request::ramp_conditions};
 
 constexpr memory::Staging ramp_staging{request::ramp_bid, fid::WSetRampBid, err::alloc_in_mobile_failed,
                                        err::power_ramp_setup_failed, std::nullopt};
@@ -201,9 +200,8 @@ extern "C" QVX_API int32_t QVX_CALL WGetRampNumber(QvxHandle handle, uint8_t ban
                                                    uint8_t c1, uint8_t c2, uint8_t c3, uint16_t *number) QVX_GUARD {
     if (!number) return 0;
     level1::Answer answer;
-    const int32_t sent = commands::send(handle, request::ramp_number, band, pcl, c1, c2, c3, uint8_t{0x01});
-    if (!level1::exchange(handle, ramp_number_query, sent, answer))
-        return 0;
+    const auto send = [&] { return commands::send(handle, request::ramp_number, band, pcl, c1, c2, c3, uint8_t{0x01}); };
+    if (!level1::exchange_within(handle, ramp_query_timeout_ms, ramp_number_query, send, answer)) return 0;
     *number = answer.word(1);
     return 1;
 } QVX_GUARD_END
@@ -212,9 +210,8 @@ extern "C" QVX_API int32_t QVX_CALL WGetRampConditions(QvxHandle handle, uint8_t
                                                        uint8_t *condition) QVX_GUARD {
     if (!condition) return 0;
     level1::Answer answer;
-    if (!level1::exchange(handle, ramp_conditions_query, commands::send(handle, request::ramp_conditions, a, b),
-                          answer))
-        return 0;
+    const auto send = [&] { return commands::send(handle, request::ramp_conditions, a, b); };
+    if (!level1::exchange_within(handle, ramp_query_timeout_ms, ramp_conditions_query, send, answer)) return 0;
     *condition = answer.length >= 2 ? answer.byte(1) : no_condition;
     return 1;
 } QVX_GUARD_END

@@ -136,6 +136,40 @@ TEST_F(MeasureTest, TimeOutThatCannotBeSetIsNoMeasurement) {
     EXPECT_EQ(timeout(), 250u);
 }
 
+// The counted measurements and the ramp queries put their own time-out in force before the
+// request goes out: a port that refuses it gets no request and spends no time.
+TEST_F(MeasureTest, TimeOutIsInForceBeforeTheRequestGoesOut) {
+    uint16_t raw = 0x5555, a = 0x5555, b = 0x5555, number = 0x5555;
+    double level = 99;
+    uint8_t condition = 0x55;
+    struct Case {
+        const char *name;
+        std::function<int32_t()> call;
+    } cases[] = {
+        {"WGetPowerValues", [&] { return WGetPowerValues(h, 1, &raw, &level); }},
+        {"WGetG74PowerValues", [&] { return WGetG74PowerValues(h, 100, &raw, &level); }},
+        {"WGetZJ27SMIQValues", [&] { return WGetZJ27SMIQValues(h, 3, &a, &b); }},
+        {"WGetRampNumber", [&] { return WGetRampNumber(h, 3, 5, 1, 2, 0, &number); }},
+        {"WGetRampConditions", [&] { return WGetRampConditions(h, 0x11, 0x22, &condition); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        phone->wire().pc_faults.timeouts = true;
+        mark();
+        EXPECT_EQ(c.call(), 0);
+        EXPECT_EQ(sent_hex(), "");
+        EXPECT_EQ(elapsed_ms(), 0);
+        phone->wire().pc_faults.timeouts = false;
+        EXPECT_EQ(timeout(), 250u);
+    }
+    EXPECT_EQ(raw, 0x5555);
+    EXPECT_EQ(level, 99);
+    EXPECT_EQ(a, 0x5555);
+    EXPECT_EQ(b, 0x5555);
+    EXPECT_EQ(number, 0x5555);
+    EXPECT_EQ(condition, 0x55);
+}
+
 TEST_F(MeasureTest, ReceiveLevelOfNoMeasurementIsNoLevel) {
     uint16_t level = 0;
     ASSERT_EQ(WGetNormalModeRXLevel(h, &level), 1);
