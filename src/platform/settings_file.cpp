@@ -151,17 +151,28 @@ struct Loaded {
     std::string content;
 };
 
+// A settings file holds a few ports and numbers; one far larger is no settings file, and
+// reading it whole would cost the host its memory. It counts as one that cannot be read.
+constexpr std::uintmax_t max_file_size = 1u << 20;
+
 Loaded load(const std::string &path) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (status.type() == std::filesystem::file_type::not_found) return {};
     if (ec || status.type() != std::filesystem::file_type::regular) return {FileState::unreadable, {}};
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > max_file_size) return {FileState::unreadable, {}};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {FileState::unreadable, {}};
-    std::stringstream ss;
-    ss << in.rdbuf();
+    // One byte more than it said it holds: a file that grows meanwhile is read no further, and
+    // one that grew past the limit from the limit is caught.
+    std::string content(static_cast<size_t>(size) + 1, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
     if (in.bad()) return {FileState::unreadable, {}};
-    return {FileState::readable, ss.str()};
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got > max_file_size) return {FileState::unreadable, {}};
+    content.resize(got);
+    return {FileState::readable, std::move(content)};
 }
 
 // Index just past the last line that belongs to the section starting at `start`.

@@ -151,6 +151,29 @@ TEST_F(SettingsFileTest, AStoreThatExistsButCannotBeReadIsNeitherUsedNorReplaced
 #endif
 }
 
+TEST_F(SettingsFileTest, AFileAboveOneMebibyteIsTreatedAsOneThatCannotBeRead) {
+    const std::string mapping = "[QVX_Library\\Ports]\n\"COM1\"=\"sim:fast\"\n";
+    const auto padded = [&](size_t size) {
+        return mapping + "; " + std::string(size - mapping.size() - 3, 'x') + "\n";
+    };
+    // At the limit the file is read as usual.
+    put(padded(1u << 20));
+    const QvxHandle h = WComOpen(0, 115200);
+    EXPECT_NE(h, QVX_INVALID_HANDLE);
+    WComClose(h);
+    // One byte more: no port opens, not even the default device, nothing is read or written.
+    const std::string big = padded((1u << 20) + 1);
+    put(big);
+    set_error(0, 0);
+    EXPECT_EQ(WComOpen(0, 115200), QVX_INVALID_HANDLE);
+    EXPECT_EQ(WComGetLastError(), error_word(fid::WComOpen, err::open_failed));
+    int32_t port = 0;
+    uint32_t speed = 0, card = 0;
+    EXPECT_EQ(WComReadRegistryEx(&port, &speed, &card), 0);
+    EXPECT_EQ(WComWriteRegistryEx(3, 460800, 2), 0);
+    EXPECT_EQ(file(), big);
+}
+
 #if !defined(_WIN32)
 TEST_F(SettingsFileTest, ARewriteKeepsTheLinkTheModeAndFollowsNoPlantedName) {
     const fs::path target = dir / "real.reg";
