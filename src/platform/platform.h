@@ -99,6 +99,21 @@ std::FILE *open_shared_file(const char *name, const char *mode);
 // a folder), which is refused without blocking, or when it cannot be opened.
 std::FILE *open_regular_file(const char *name);
 
+// What tells one state of a file from another without reading it: which file it is, its size
+// and its last write in nanoseconds since 1970 (POSIX: device, inode, st_mtim; Windows: volume,
+// file index, last-write time).
+struct FileVersion {
+    uint64_t volume = 0, file = 0, size = 0;
+    int64_t written_ns = 0;
+    bool operator==(const FileVersion &o) const {
+        return volume == o.volume && file == o.file && size == o.size && written_ns == o.written_ns;
+    }
+};
+// nullopt when the open file cannot be asked.
+std::optional<FileVersion> file_version(std::FILE *file);
+// The wall clock file write times are taken from, on the same scale as written_ns.
+int64_t file_clock_now_ns();
+
 // ---- Notices ------------------------------------------------------------------------------
 // A modal message box with an OK button and the stop icon; returns the button's identifier
 // or 0 when no box was shown. caption may be null.

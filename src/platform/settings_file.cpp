@@ -1,11 +1,13 @@
 #include "platform/settings_file.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -144,35 +146,126 @@ Line parse_line(const std::string &raw, bool first) {
     return line;
 }
 
-// The file's text, or why there is none: a file that is missing is a store without values,
-// one that exists but cannot be read is a store that must not be touched.
+// The file opened for reading, or why it is not: a file that is missing is a store without
+// values, one that exists but cannot be read (or is too large to be a settings file) is a store
+// that must not be touched.
+struct CloseFile {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+struct Opened {
+    FileState state = FileState::absent;
+    std::unique_ptr<std::FILE, CloseFile> file;
+    FileVersion version;
+};
+
+Opened open_file(const std::string &path) {
+    Opened opened;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return opened;
+    opened.state = FileState::unreadable;
+    if (ec || status.type() != std::filesystem::file_type::regular) return opened;
+    opened.file.reset(open_regular_file(path.c_str()));
+    const std::optional<FileVersion> version = file_version(opened.file.get());
+    if (!version || version->size > max_file_size) return opened;
+    opened.version = *version;
+    opened.state = FileState::readable;
+    return opened;
+}
+
+// The text of an opened file; nullopt when it cannot be read or has grown past the limit.
+std::optional<std::string> read_text(const Opened &opened) {
+    // One byte more than it said it holds: a file that grows meanwhile is read no further, and
+    // one that grew past the limit from the limit is caught.
+    std::string content(static_cast<size_t>(opened.version.size) + 1, '\0');
+    const size_t got = std::fread(content.data(), 1, content.size(), opened.file.get());
+    if (std::ferror(opened.file.get()) || got > max_file_size) return std::nullopt;
+    content.resize(got);
+    return content;
+}
+
+// The file's text, or why there is none.
 struct Loaded {
     FileState state = FileState::absent;
     std::string content;
 };
 
-// A settings file holds a few ports and numbers; one far larger is no settings file, and
-// reading it whole would cost the host its memory. It counts as one that cannot be read.
-constexpr std::uintmax_t max_file_size = 1u << 20;
-
 Loaded load(const std::string &path) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return {};
-    if (ec || status.type() != std::filesystem::file_type::regular) return {FileState::unreadable, {}};
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > max_file_size) return {FileState::unreadable, {}};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {FileState::unreadable, {}};
-    // One byte more than it said it holds: a file that grows meanwhile is read no further, and
-    // one that grew past the limit from the limit is caught.
-    std::string content(static_cast<size_t>(size) + 1, '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    if (in.bad()) return {FileState::unreadable, {}};
-    const auto got = static_cast<size_t>(in.gcount());
-    if (got > max_file_size) return {FileState::unreadable, {}};
-    content.resize(got);
-    return {FileState::readable, std::move(content)};
+    const Opened opened = open_file(path);
+    if (opened.state != FileState::readable) return {opened.state, {}};
+    std::optional<std::string> text = read_text(opened);
+    if (!text) return {FileState::unreadable, {}};
+    return {FileState::readable, std::move(*text)};
+}
+
+// What reads need of a file: its sections in file order with their values. Blank lines and
+// comments are not kept, so a file of empty lines costs nothing to hold.
+struct Values {
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, settings::Value>> values;
+    };
+    std::vector<Section> sections;
+};
+
+Values values_of(const std::vector<Line> &lines) {
+    Values values;
+    for (const Line &l : lines) {
+        if (l.kind == Line::section_line) values.sections.push_back({l.section, {}});
+        else if (l.kind == Line::value_line && !values.sections.empty())
+            values.sections.back().values.emplace_back(l.name, l.value);
+    }
+    return values;
+}
+
+// A file rewritten within a step of its file system's clock (up to two seconds on some) can
+// keep its size and write time; a version that young is not trusted to tell the change.
+constexpr int64_t settled_ns = 2'000'000'000;
+
+// Every port open reads the store several times; the file is parsed again only when its
+// version changes. One entry: a process uses one settings file.
+struct Cache {
+    std::mutex mutex;
+    std::string path;
+    FileVersion version;
+    std::shared_ptr<const Values> values;
+};
+
+Cache &cache() {
+    static Cache c;
+    return c;
+}
+
+std::atomic<size_t> parses{0};
+
+struct Reading {
+    FileState state = FileState::absent;
+    std::shared_ptr<const Values> values;
+};
+
+Reading reading(const std::string &path) {
+    const Opened opened = open_file(path);
+    if (opened.state != FileState::readable) return {opened.state, nullptr};
+    Cache &c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.values && c.path == path && c.version == opened.version) return {FileState::readable, c.values};
+    const std::optional<std::string> text = read_text(opened);
+    if (!text) return {FileState::unreadable, nullptr};
+    auto values = std::make_shared<const Values>(values_of(parse(*text)));
+    c.values.reset();
+    if (file_clock_now_ns() - opened.version.written_ns >= settled_ns) {
+        c.path = path;
+        c.version = opened.version;
+        c.values = values;
+    }
+    return {FileState::readable, values};
+}
+
+void forget_cached() {
+    Cache &c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.values.reset();
 }
 
 // Index just past the last line that belongs to the section starting at `start`.
@@ -221,6 +314,7 @@ std::string edited_file(const std::string &path) {
 // Writes the new text to a temporary file of its own beside the file (never a name that
 // someone could have planted) and renames it over the file, so a crash leaves either file.
 bool save(const std::string &path, const std::vector<Line> &lines, bool crlf) {
+    forget_cached();
     const std::string file = edited_file(path);
     make_parent_directories(file);
     std::string text;
@@ -323,6 +417,7 @@ std::string default_path() {
 }
 
 std::vector<Line> parse(const std::string &content) {
+    ++parses;
     std::vector<Line> lines;
     std::string raw;
     bool first = true;
@@ -364,11 +459,16 @@ std::string format_value(const std::string &name, const settings::Value &value) 
     return out;
 }
 
-FileState file_state(const std::string &path) { return load(path).state; }
+FileState file_state(const std::string &path) { return reading(path).state; }
+
+size_t parse_count() { return parses.load(); }
 
 bool key_exists(const std::string &path, const std::string &key) {
-    const Loaded loaded = load(path);
-    return loaded.state == FileState::readable && find_section(parse(loaded.content), key).has_value();
+    const Reading r = reading(path);
+    if (!r.values) return false;
+    for (const Values::Section &section : r.values->sections)
+        if (same_text(section.name, key)) return true;
+    return false;
 }
 
 bool create_key(const std::string &path, const std::string &key) {
@@ -383,13 +483,12 @@ bool create_key(const std::string &path, const std::string &key) {
 
 std::optional<settings::Value> read(const std::string &path, const std::string &key,
                                     const std::string &name) {
-    const Loaded loaded = load(path);
-    if (loaded.state != FileState::readable) return std::nullopt;
-    std::vector<Line> lines = parse(loaded.content);
-    bool in_key = false;
-    for (const Line &l : lines) {
-        if (l.kind == Line::section_line) in_key = same_text(l.section, key);
-        else if (in_key && l.kind == Line::value_line && same_text(l.name, name)) return l.value;
+    const Reading r = reading(path);
+    if (!r.values) return std::nullopt;
+    for (const Values::Section &section : r.values->sections) {
+        if (!same_text(section.name, key)) continue;
+        for (const auto &[value_name, value] : section.values)
+            if (same_text(value_name, name)) return value;
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +31,17 @@ std::string format_value(const std::string &name, const settings::Value &value);
 
 // Whether the file is there to read. A file that exists but cannot be read (no permission,
 // a folder) leaves every value absent, every write refused and the file as it is.
+// A file above max_file_size is no settings file and counts as one that cannot be read.
 enum class FileState { absent, readable, unreadable };
+constexpr std::uintmax_t max_file_size = 1u << 20;
 FileState file_state(const std::string &path);
 
-// The store operations on the file at `path` (read afresh on every call).
+// How many texts parse() has been given in this process (tests see the cache at work).
+size_t parse_count();
+
+// The store operations on the file at `path`. Reads parse the file once per version of it
+// (file, size and write time, asked on every call; a version younger than two seconds is read
+// afresh each time); writes parse it afresh and rewrite it.
 bool key_exists(const std::string &path, const std::string &key);
 bool create_key(const std::string &path, const std::string &key);
 std::optional<settings::Value> read(const std::string &path, const std::string &key,

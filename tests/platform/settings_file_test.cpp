@@ -3,6 +3,7 @@
 #include "support/library_test.h"
 #include "transport/errors.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,17 +162,79 @@ TEST_F(SettingsFileTest, AFileAboveOneMebibyteIsTreatedAsOneThatCannotBeRead) {
     const QvxHandle h = WComOpen(0, 115200);
     EXPECT_NE(h, QVX_INVALID_HANDLE);
     WComClose(h);
-    // One byte more: no port opens, not even the default device, nothing is read or written.
-    const std::string big = padded((1u << 20) + 1);
-    put(big);
-    set_error(0, 0);
-    EXPECT_EQ(WComOpen(0, 115200), QVX_INVALID_HANDLE);
-    EXPECT_EQ(WComGetLastError(), error_word(fid::WComOpen, err::open_failed));
-    int32_t port = 0;
-    uint32_t speed = 0, card = 0;
-    EXPECT_EQ(WComReadRegistryEx(&port, &speed, &card), 0);
-    EXPECT_EQ(WComWriteRegistryEx(3, 460800, 2), 0);
-    EXPECT_EQ(file(), big);
+    // One byte more, or 300 MB (a sparse file): no port opens, not even the default device,
+    // nothing is read or written.
+    for (const uintmax_t size : {uintmax_t{(1u << 20) + 1}, uintmax_t{300'000'000}}) {
+        put(padded((1u << 20) + 1));
+        fs::resize_file(path, size);
+        set_error(0, 0);
+        EXPECT_EQ(WComOpen(0, 115200), QVX_INVALID_HANDLE) << size;
+        EXPECT_EQ(WComGetLastError(), error_word(fid::WComOpen, err::open_failed)) << size;
+        int32_t port = 0;
+        uint32_t speed = 0, card = 0;
+        EXPECT_EQ(WComReadRegistryEx(&port, &speed, &card), 0) << size;
+        EXPECT_EQ(WComWriteRegistryEx(3, 460800, 2), 0) << size;
+        EXPECT_EQ(fs::file_size(path), size);
+        std::ifstream in(path, std::ios::binary);
+        std::string head(mapping.size(), '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        EXPECT_EQ(head, mapping) << size;
+    }
+}
+
+// Every read asks for the file's version; only a new version is parsed.
+TEST_F(SettingsFileTest, AFileIsParsedOncePerVersionAndReadAgainWhenItChanges) {
+    using platform::settings_file::parse_count;
+    const std::string fast = "[QVX_Library]\n\"ComPort\"=hex:00\n\"Baudrate\"=dword:0001c200\n"
+                             "\"SerialCard\"=dword:00000002\n[QVX_Library\\Ports]\n\"COM1\"=\"sim:fast\"\n";
+    std::string slow = fast;
+    slow.replace(slow.find("0001c200"), 8, "00002580");
+    const auto stored_speed = [] {
+        int32_t port = -1;
+        uint32_t speed = 0, card = 0;
+        return WComReadRegistryEx(&port, &speed, &card) ? speed : 0u;
+    };
+    const auto opens = [] {
+        const QvxHandle h = WComOpen(0, 115200);
+        WComClose(h);
+        return h != QVX_INVALID_HANDLE;
+    };
+    // A file that has not changed for an hour.
+    const fs::file_time_type settled = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    put(fast);
+    fs::last_write_time(path, settled);
+    size_t parsed = parse_count();
+    EXPECT_TRUE(opens());
+    EXPECT_EQ(stored_speed(), 115200u);
+    EXPECT_EQ(parse_count(), parsed + 1) << "one parse for the open and the reads";
+    EXPECT_TRUE(opens());
+    EXPECT_TRUE(opens());
+    EXPECT_EQ(stored_speed(), 115200u);
+    EXPECT_EQ(parse_count(), parsed + 1) << "the same version is not parsed again";
+
+    // Rewritten in place with the same size: the write time alone tells the change, down to
+    // the file system's step.
+#if defined(_WIN32)
+    const auto step = std::chrono::nanoseconds(100);
+#else
+    const auto step = std::chrono::nanoseconds(1);
+#endif
+    put(slow);
+    fs::last_write_time(path, settled + step);
+    parsed = parse_count();
+    EXPECT_EQ(stored_speed(), 9600u);
+    EXPECT_EQ(parse_count(), parsed + 1);
+    EXPECT_TRUE(opens());
+    EXPECT_EQ(parse_count(), parsed + 1);
+
+    // A file written just now may be written again within one step of a coarse clock, keeping
+    // its size and write time: such a version is read afresh until it has settled.
+    put(fast);
+    const fs::file_time_type just_now = fs::last_write_time(path);
+    EXPECT_EQ(stored_speed(), 115200u);
+    put(slow);
+    fs::last_write_time(path, just_now);
+    EXPECT_EQ(stored_speed(), 9600u);
 }
 
 #if !defined(_WIN32)

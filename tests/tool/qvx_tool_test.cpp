@@ -247,6 +247,30 @@ TEST_F(Tool, ConfigNamesTheFirstLineOfTheSettingsFileThatDoesNotParse) {
     EXPECT_EQ(file_contents(file), text);
 }
 
+// A settings file far above what a settings file may be (sparse here, 300 MB): the tool reads
+// none of it, says why no port opens, and leaves it as it is.
+TEST_F(Tool, ASettingsFileTooLargeToReadIsNamedAndLeftAlone) {
+    const std::string file = scratch_file("settings.reg", "[QVX_Library\\Ports]\n\"COM1\"=\"sim:fast\"\n");
+    std::filesystem::resize_file(file, 300'000'000);
+    const std::string why = "the settings file " + file +
+                            " is 300000000 bytes, more than the 1048576 a settings file may have: the library "
+                            "reads it as a file it cannot read, so no port opens";
+    const ToolRun shown = run_qvx({"--json", "config"}, "QVX_SETTINGS=" + file);
+    ASSERT_EQ(shown.status, 0) << shown.out << shown.err;
+    EXPECT_EQ(shown.json()["readable"], false);
+    EXPECT_EQ(shown.json()["notices"], json::array({why}));
+    EXPECT_NE(run_qvx({"ports"}, "QVX_SETTINGS=" + file).err.find(why), std::string::npos);
+    for (const std::vector<std::string> &port : {std::vector<std::string>{"--port", "COM1"}, {"--sim"}}) {
+        std::vector<std::string> arguments = {"--json"};
+        arguments.insert(arguments.end(), port.begin(), port.end());
+        arguments.push_back("info");
+        const ToolRun refused = run_qvx(arguments, "QVX_SETTINGS=" + file);
+        EXPECT_EQ(refused.status, 1) << port[0];
+        EXPECT_EQ(refused.json()["failure"]["error"], why) << port[0];
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), 300'000'000u);
+}
+
 // On a terminal the bar's rate is measured on the port's clock: on the simulated phone's
 // virtual time a peek cannot beat the 11.52 kB/s of a 115200-baud line, whatever the host does.
 TEST_F(Tool, ProgressRateComesFromTheWireTimeOfASimulatedPort) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -62,7 +63,7 @@ std::shared_ptr<TemporaryFile> settings_with_mappings(const SettingsStore &store
     const bool stored = !store.is_file && WComReadRegistry(&stored_index, &stored_baud);
     const bool has_card = stored && WComReadRegistryEx(&ignored, &ignored_baud, &card);
     if (store.is_file) {
-        if (store.unreadable) tool_failure(step, "the settings file " + store.path + " cannot be read");
+        if (store.unreadable) tool_failure(step, unreadable_text(store));
         if (const auto text = file_text(store.path)) {
             for (const auto &line : settings_file::parse(*text))
                 if (line.kind != settings_file::Line::bad_line) copied += line.text + "\n";
@@ -116,6 +117,11 @@ SettingsStore settings_store() {
     if (!store.is_file) return store;
     store.path = settings_file::default_path();
     store.unreadable = settings_file::file_state(store.path) == settings_file::FileState::unreadable;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(store.path, ec);
+    if (!ec && size > settings_file::max_file_size) store.too_large = size;
+    // The library reads nothing of such a file, and neither does the tool.
+    if (store.unreadable) return store;
     const auto text = file_text(store.path);
     if (!text) return store;
     const auto lines = settings_file::parse(*text);
@@ -132,6 +138,14 @@ SettingsStore settings_store() {
         }
     }
     return store;
+}
+
+std::string unreadable_text(const SettingsStore &store) {
+    if (store.too_large)
+        return "the settings file " + store.path + " is " + std::to_string(*store.too_large) +
+               " bytes, more than the " + std::to_string(settings_file::max_file_size) +
+               " a settings file may have: the library reads it as a file it cannot read, so no port opens";
+    return "the settings file " + store.path + " exists but cannot be read: no port opens";
 }
 
 std::string port_name(int32_t index) { return "COM" + std::to_string(index + 1); }
@@ -158,6 +172,7 @@ bool is_simulated(const std::string &where) { return where == "sim" || where.rfi
 PortChoice choose_port(const GlobalOptions &options) {
     PortChoice choice;
     const SettingsStore store = settings_store();
+    if (store.unreadable) tool_failure("choosing the port", unreadable_text(store));
     std::optional<std::string> value; // a mapping the tool adds for this run
     if (options.sim) {
         value = "sim:fast" + (options.sim_profile.empty() ? "" : ":" + options.sim_profile);

@@ -28,10 +28,13 @@ struct SettingsStore {
     bool is_file = true;
     std::string path;                                // the file, when is_file
     bool unreadable = false;                         // there, but it cannot be read
+    std::optional<uintmax_t> too_large;              // its size, when above what the library reads
     std::optional<int> first_bad_line;               // 1-based, the first line that does not parse
     std::map<std::string, std::string> mappings;     // "COM1" -> value of [QVX_Library\Ports]
 };
 SettingsStore settings_store();
+// Why the library reads no value of an unreadable store, for the user.
+std::string unreadable_text(const SettingsStore &store);
 
 std::string port_name(int32_t index); // "COM1" for 0
 // What a port opens when the store maps nothing to it.

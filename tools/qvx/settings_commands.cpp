@@ -34,7 +34,7 @@ std::string store_place(const SettingsStore &store) { return store.is_file ? sto
 void report_store(Context &c, const SettingsStore &store) {
     c.report.fact("settings", store_place(store), "settings");
     if (store.unreadable) c.report.object()["readable"] = false;
-    if (store.unreadable) c.report.say("the settings file exists but cannot be read: no port opens");
+    if (store.unreadable) c.report.notice(unreadable_text(store));
     if (store.first_bad_line) {
         c.report.object()["bad_line"] = *store.first_bad_line;
         c.report.notice("line " + std::to_string(*store.first_bad_line) + " of " + store.path +

@@ -1,6 +1,7 @@
 // Files on POSIX: there is no sharing mode to deny, so an unshared file is a plain one.
 #include "platform/platform.h"
 
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,23 @@ std::FILE *open_regular_file(const char *name) {
     std::FILE *file = ::fdopen(fd, "rb");
     if (!file) ::close(fd);
     return file;
+}
+
+std::optional<FileVersion> file_version(std::FILE *file) {
+    struct stat st {};
+    if (!file || ::fstat(::fileno(file), &st) != 0) return std::nullopt;
+    FileVersion v;
+    v.volume = static_cast<uint64_t>(st.st_dev);
+    v.file = static_cast<uint64_t>(st.st_ino);
+    v.size = static_cast<uint64_t>(st.st_size);
+    v.written_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return v;
+}
+
+int64_t file_clock_now_ns() {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 } // namespace qvx::platform

@@ -32,4 +32,31 @@ std::FILE *open_regular_file(const char *name) {
     return file;
 }
 
+namespace {
+// FILETIME counts 100 ns from 1601; file versions count nanoseconds from 1970.
+int64_t unix_ns(FILETIME t) {
+    const uint64_t ticks = static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+    return (static_cast<int64_t>(ticks) - 116444736000000000) * 100;
+}
+} // namespace
+
+std::optional<FileVersion> file_version(std::FILE *file) {
+    if (!file) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), &info))
+        return std::nullopt;
+    FileVersion v;
+    v.volume = info.dwVolumeSerialNumber;
+    v.file = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    v.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    v.written_ns = unix_ns(info.ftLastWriteTime);
+    return v;
+}
+
+int64_t file_clock_now_ns() {
+    FILETIME now {};
+    GetSystemTimeAsFileTime(&now);
+    return unix_ns(now);
+}
+
 } // namespace qvx::platform
