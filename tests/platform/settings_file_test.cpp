@@ -3,7 +3,6 @@
 #include "support/library_test.h"
 #include "transport/errors.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -182,6 +182,22 @@ TEST_F(SettingsFileTest, AFileAboveOneMebibyteIsTreatedAsOneThatCannotBeRead) {
     }
 }
 
+// Sets a file's last write to `ns` nanoseconds since 1970 (Windows keeps steps of 100 ns).
+void set_written(const std::string &path, int64_t ns) {
+#if defined(_WIN32)
+    const uint64_t ticks = static_cast<uint64_t>(ns / 100 + 116444736000000000);
+    FILETIME t{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+    CloseHandle(h);
+#else
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+#endif
+}
+
 // Every read asks for the file's version; only a new version is parsed.
 TEST_F(SettingsFileTest, AFileIsParsedOncePerVersionAndReadAgainWhenItChanges) {
     using platform::settings_file::parse_count;
@@ -200,9 +216,10 @@ TEST_F(SettingsFileTest, AFileIsParsedOncePerVersionAndReadAgainWhenItChanges) {
         return h != QVX_INVALID_HANDLE;
     };
     // A file that has not changed for an hour.
-    const fs::file_time_type settled = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const int64_t now = platform::file_clock_now_ns();
+    const int64_t settled = now - 3'600'000'000'000;
     put(fast);
-    fs::last_write_time(path, settled);
+    set_written(path, settled);
     size_t parsed = parse_count();
     EXPECT_TRUE(opens());
     EXPECT_EQ(stored_speed(), 115200u);
@@ -215,12 +232,12 @@ TEST_F(SettingsFileTest, AFileIsParsedOncePerVersionAndReadAgainWhenItChanges) {
     // Rewritten in place with the same size: the write time alone tells the change, down to
     // the file system's step.
 #if defined(_WIN32)
-    const auto step = std::chrono::nanoseconds(100);
+    const int64_t step = 100;
 #else
-    const auto step = std::chrono::nanoseconds(1);
+    const int64_t step = 1;
 #endif
     put(slow);
-    fs::last_write_time(path, settled + step);
+    set_written(path, settled + step);
     parsed = parse_count();
     EXPECT_EQ(stored_speed(), 9600u);
     EXPECT_EQ(parse_count(), parsed + 1);
@@ -230,10 +247,10 @@ TEST_F(SettingsFileTest, AFileIsParsedOncePerVersionAndReadAgainWhenItChanges) {
     // A file written just now may be written again within one step of a coarse clock, keeping
     // its size and write time: such a version is read afresh until it has settled.
     put(fast);
-    const fs::file_time_type just_now = fs::last_write_time(path);
+    set_written(path, now);
     EXPECT_EQ(stored_speed(), 115200u);
     put(slow);
-    fs::last_write_time(path, just_now);
+    set_written(path, now);
     EXPECT_EQ(stored_speed(), 9600u);
 }
 
