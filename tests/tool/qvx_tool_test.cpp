@@ -290,6 +290,25 @@ TEST_F(Tool, ProgressRateComesFromTheWireTimeOfASimulatedPort) {
     EXPECT_NE(text.find("20000/20000 B"), std::string::npos) << text;
 }
 
+// A file of faults gives a notice a character: the tool keeps the first hundred, in order, and
+// counts the others, so a file of millions costs neither memory nor disk.
+TEST_F(Tool, ImportKeepsTheFirstHundredNoticesAndCountsTheRest) {
+    std::string file_text = "BLOCK_NUMBER = 1\nBLOCK_SIZE = 1\nDATA_BYTES = 0x01\n";
+    for (int line = 4; line < 254; ++line) file_text += "@\n";
+    const std::string file = scratch_file("faults.txt", file_text);
+    const ToolRun run = run_qvx({"--sim", "--json", "blocks", "import", "eelite", file});
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    const json notices = run.json()["notices"];
+    ASSERT_EQ(notices.size(), 100u) << run.out;
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(notices[i], "Line  " + std::to_string(i + 4) + " : unknown char '@'");
+    EXPECT_EQ(run.json()["notices_not_shown"], 150);
+    EXPECT_EQ(run.json()["failure"]["error"], "the file had 250 notices; its blocks were written as the reader took them");
+    const ToolRun text_form = run_qvx({"--sim", "blocks", "import", "eelite", file});
+    EXPECT_NE(text_form.err.find("file: Line  103 : unknown char '@'\nfile: ... and 150 more notices\n"), std::string::npos)
+        << text_form.err;
+}
+
 // What an import wrote, and which blocks of the file it did not, when the phone goes away
 // in the middle: forty requests are about ten blocks of the file's twenty.
 TEST_F(Tool, ImportNamesTheBlocksNotWrittenWhenThePhoneStopsAnswering) {

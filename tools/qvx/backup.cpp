@@ -158,7 +158,7 @@ void cmd_restore(Context &c, const std::string &dir, bool force) {
         const std::string step = "restoring " + name + " from " + file;
         if (!result.parsed || !result.notices.empty())
             throw Failure(step, {{"step", step}, {"error", "the backup file has notices: it is not as qvx wrote it"},
-                                 {"notices", result.notices}});
+                                 {"notices", result.notices.first}});
         if (!result.ok || !result.not_written.empty())
             throw Failure(step, {{"step", step}, {"error", "the restore did not write every block"},
                                  {"not_written", result.not_written}});

@@ -7,9 +7,12 @@
 #include "text.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <set>
+#include <thread>
 
 namespace qvx_tool {
 namespace {
@@ -72,32 +75,54 @@ class FileHandle {
     FILE *file_;
 };
 
-// The lines a stream received while the library or its reader wrote to it.
+// The lines written to a stream while the library or its reader wrote to it, kept as Notices:
+// a pipe that a thread empties as the lines come, so neither memory nor disk grows with them.
 class CapturedLines {
   public:
-    CapturedLines() : file_("qvx-messages", ".txt"), stream_(std::fopen(file_.path().c_str(), "w+")) {
-        if (!stream_) tool_failure("making a temporary file", "cannot open " + file_.path());
+    CapturedLines() {
+        if (!system::make_pipe(pipe_)) tool_failure("making a pipe for the reader's messages", std::strerror(errno));
+        reader_ = std::thread([this] { collect(); });
     }
-    ~CapturedLines() {
-        if (stream_) std::fclose(stream_);
-    }
-    std::FILE *stream() const { return stream_; }
-    std::vector<std::string> lines() {
-        std::fflush(stream_);
-        std::rewind(stream_);
-        std::vector<std::string> lines;
-        char line[512];
-        while (std::fgets(line, sizeof line, stream_)) {
-            std::string text = line;
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-            if (!text.empty()) lines.push_back(text);
-        }
-        return lines;
+    ~CapturedLines() { finish(); }
+    CapturedLines(const CapturedLines &) = delete;
+    CapturedLines &operator=(const CapturedLines &) = delete;
+    std::FILE *stream() const { return pipe_.write_end; }
+    // Every other writer (a redirected standard stream) must have let go of the pipe by now.
+    Notices finish() {
+        if (pipe_.write_end) std::fclose(pipe_.write_end);
+        pipe_.write_end = nullptr;
+        if (reader_.joinable()) reader_.join();
+        if (pipe_.read_end >= 0) system::close_descriptor(pipe_.read_end);
+        pipe_.read_end = -1;
+        return std::move(lines_);
     }
 
   private:
-    TemporaryFile file_;
-    std::FILE *stream_;
+    // A line is kept up to this length, as a person would read it.
+    static constexpr size_t longest = 511;
+    void collect() {
+        std::string line;
+        char buffer[16384];
+        for (long got; (got = system::read_descriptor(pipe_.read_end, buffer, sizeof buffer)) > 0;) {
+            for (long i = 0; i < got; ++i) {
+                if (buffer[i] != '\n') {
+                    if (line.size() < longest) line += buffer[i];
+                    continue;
+                }
+                end_line(line);
+            }
+        }
+        end_line(line);
+    }
+    void end_line(std::string &line) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) lines_.add(line);
+        line.clear();
+    }
+
+    system::Pipe pipe_;
+    std::thread reader_;
+    Notices lines_;
 };
 
 } // namespace
@@ -110,10 +135,10 @@ BlockFileRead read_block_file_with_library(const std::string &path) {
     CapturedLines messages;
     result.parsed = qvx::stores::block_files::read_block_file(in, result.content, {messages.stream(), messages.stream()});
     std::fclose(in);
-    result.notices = messages.lines();
+    result.notices = messages.finish();
     for (const auto &b : result.content.blocks)
         if (result.parsed && b.data_given < b.size)
-            result.notices.push_back("Block " + std::to_string(b.id) + " has BLOCK_SIZE " + std::to_string(b.size) +
+            result.notices.add("Block " + std::to_string(b.id) + " has BLOCK_SIZE " + std::to_string(b.size) +
                                      " but " + std::to_string(b.data_given) +
                                      " data bytes: the rest would be written as ff");
     return result;
@@ -218,8 +243,11 @@ ImportResult import_blocks(Context &c, Store store, const std::string &file) {
     {
         // The library's restore reads the file again and says the same; the tool has it already.
         CapturedLines repeated;
-        system::StreamRedirect out(1, repeated.stream()), err(2, repeated.stream());
-        ok = s.from_file(c.handle(), in.get(), on_block_written);
+        {
+            system::StreamRedirect out(1, repeated.stream()), err(2, repeated.stream());
+            ok = s.from_file(c.handle(), in.get(), on_block_written);
+        }
+        repeated.finish();
     }
     current_run = nullptr;
     bar.update(run.written.size());
@@ -255,18 +283,15 @@ void cmd_blocks_export(Context &c, Store store, const std::string &file) {
     c.report.object()["ids"] = written;
 }
 
-void report_notices(Report &report, const std::vector<std::string> &notices) {
-    // Bounded: a file of garbage gives a notice a character.
-    constexpr size_t shown = 100;
+void report_notices(Report &report, const Notices &notices) {
     json list = json::array();
-    for (size_t i = 0; i < notices.size() && i < shown; ++i) {
-        list.push_back(notices[i]);
-        if (!report.json_output()) std::cerr << "file: " << notices[i] << '\n';
+    for (const std::string &line : notices.first) {
+        list.push_back(line);
+        if (!report.json_output()) std::cerr << "file: " << line << '\n';
     }
     report.object()["notices"] = list;
-    const size_t rest = notices.size() > shown ? notices.size() - shown : 0;
-    report.object()["notices_not_shown"] = rest;
-    if (rest && !report.json_output()) std::cerr << "file: ... and " << rest << " more notices\n";
+    report.object()["notices_not_shown"] = notices.more;
+    if (notices.more && !report.json_output()) std::cerr << "file: ... and " << notices.more << " more notices\n";
 }
 
 void cmd_blocks_import(Context &c, Store store, const std::string &file) {
@@ -297,7 +322,7 @@ void cmd_blocks_import(Context &c, Store store, const std::string &file) {
     }
     if (!result.notices.empty())
         throw Failure(step, {{"step", step},
-                             {"error", "the file had " + std::to_string(result.notices.size()) +
+                             {"error", "the file had " + std::to_string(result.notices.count()) +
                                            " notices; its blocks were written as the reader took them"}},
                       notices_exit_status);
 }

@@ -110,13 +110,27 @@ void write_block(Context &c, Store store, uint16_t id, uint8_t version, const st
 std::vector<uint16_t> export_blocks(Context &c, Store store, const std::string &file);
 void ees_open(Context &c);
 
+// What a reader said about a file: a file of garbage gives a notice a character, so only the
+// first ones are kept, and a count of the others.
+struct Notices {
+    static constexpr size_t kept = 100;
+    std::vector<std::string> first;
+    size_t more = 0;
+    void add(std::string line) {
+        if (first.size() < kept) first.push_back(std::move(line));
+        else ++more;
+    }
+    size_t count() const { return first.size() + more; }
+    bool empty() const { return first.empty(); }
+};
+
 struct ImportResult {
     bool ok = false;
     bool parsed = true;
     std::vector<uint16_t> in_file;     // the blocks of the file as the library's reader took them
     std::vector<uint16_t> written;     // as the progress callback reported them
     std::vector<uint16_t> not_written; // blocks of the file that were not written
-    std::vector<std::string> notices;  // what the reader said about the file
+    Notices notices;                   // what the reader said about the file
 };
 // The exit status of a command that did its work over a file with notices.
 constexpr int notices_exit_status = 3;
@@ -125,7 +139,7 @@ constexpr int notices_exit_status = 3;
 struct BlockFileRead {
     bool parsed = false;
     qvx::stores::block_files::BlockFile content;
-    std::vector<std::string> notices;
+    Notices notices;
 };
 BlockFileRead read_block_file_with_library(const std::string &path);
 // Writes a block text file's blocks into the store (the library's restore).

@@ -156,6 +156,44 @@ void StreamRedirect::restore() {
     saved_ = -1;
 }
 
+bool make_pipe(Pipe &pipe) {
+    int ends[2];
+#if defined(_WIN32)
+    if (_pipe(ends, 65536, _O_BINARY | _O_NOINHERIT) != 0) return false;
+    pipe.write_end = _fdopen(ends[1], "wb");
+#else
+    if (::pipe(ends) != 0) return false;
+    for (int end : ends) fcntl(end, F_SETFD, FD_CLOEXEC);
+    pipe.write_end = fdopen(ends[1], "w");
+#endif
+    if (!pipe.write_end) {
+        close_descriptor(ends[0]);
+        close_descriptor(ends[1]);
+        return false;
+    }
+    pipe.read_end = ends[0];
+    return true;
+}
+
+long read_descriptor(int descriptor, char *buffer, size_t size) {
+#if defined(_WIN32)
+    return _read(descriptor, buffer, static_cast<unsigned>(std::min<size_t>(size, 1u << 20)));
+#else
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer, size);
+        if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    }
+#endif
+}
+
+void close_descriptor(int descriptor) {
+#if defined(_WIN32)
+    _close(descriptor);
+#else
+    close(descriptor);
+#endif
+}
+
 std::FILE *duplicate_stderr() {
 #if defined(_WIN32)
     const int fd = _dup(_fileno(stderr));

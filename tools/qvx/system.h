@@ -40,6 +40,17 @@ class StreamRedirect {
     int descriptor_, saved_ = -1;
 };
 
+// A pipe whose reading end a thread of the tool empties while the library writes to the other.
+struct Pipe {
+    int read_end = -1;
+    std::FILE *write_end = nullptr; // closing it ends what the reading end gives
+};
+// False when the system gives no pipe.
+bool make_pipe(Pipe &pipe);
+// Bytes read from the descriptor: 0 at its end, below 0 on a failure.
+long read_descriptor(int descriptor, char *buffer, size_t size);
+void close_descriptor(int descriptor);
+
 // A copy of standard error's descriptor as a stream of its own (for progress bars that keep
 // drawing while standard error is redirected), or null.
 std::FILE *duplicate_stderr();
