@@ -92,6 +92,12 @@ TEST_F(RfStoreTool, RampsWrittenAndRead) {
     o = run("", {"rf", "ramp-store", "put", "n83ru", "5", "10", "0", "0", std::string(64, '1')}, 1);
     EXPECT_EQ(o["failure"]["error"], "Invalid power ramp given");
     EXPECT_EQ(o["failure"]["function"], "WWriteRampToFlash");
+    // A GL ramp lives where the phone says; this one names no block for it.
+    o = run("", {"rf", "ramp-store", "get", "gl", "1", "5", "0", "0", "--c3", "2"}, 1);
+    EXPECT_EQ(o["ramp"]["c3"], 2);
+    EXPECT_EQ(o["failure"]["error"], "the phone names no block for this condition");
+    o = run("", {"rf", "ramp-store", "put", "gl", "1", "5", "0", "0", std::string(128, '0')}, 1);
+    EXPECT_EQ(o["failure"]["error"], "the phone names no block for this condition");
     o = run("", {"rf", "ramp-store", "get", "n83ru", "5", "10", "0", "0"}, 1);
     EXPECT_EQ(o["failure"]["error"], "Invalid power ramp given");
     EXPECT_EQ(o["failure"]["function"], "WReadRampFromFlash");
@@ -121,6 +127,14 @@ TEST_F(RfStoreTool, GainTableAfcAndIq) {
     o = run("", {"rf", "iq", "d27x", "--write", "1", "0x202", "3", "4"});
     EXPECT_EQ(o["offsets"], json::parse("[1,514]"));
     EXPECT_EQ(o["amplitudes"], json::parse("[3,4]"));
+    // The default phone's block 65 holds 12 bytes: enough for the D27X alone.
+    o = run("", {"rf", "iq", "n83", "--write", "1", "2", "3", "4", "5", "6", "7", "8"}, 1);
+    EXPECT_EQ(o["failure"]["error"], "block 65 holds 12 bytes, fewer than the 18 of the n83 layout");
+    EXPECT_EQ(o["failure"]["step"], "writing block 65");
+    o = run("", {"rf", "iq", "generic"}, 1);
+    EXPECT_EQ(o["failure"]["error"], "block 65 holds 12 bytes, fewer than the 48 of the generic layout");
+    o = run("blank", {"rf", "iq", "g74"}, 1);
+    EXPECT_EQ(o["failure"]["store_error"], 2);
     o = run("", {"rf", "iq", "n83", "--write", "1", "2"}, 2);
     EXPECT_EQ(o["failure"]["step"], "reading the arguments");
 }

@@ -120,6 +120,19 @@ json failure_reason(uint32_t mark) {
             {"function", WComGetErrorFunction(word, function)}};
 }
 
+// A GL ramp the phone names no block for fails with no pair and no store failure; asked
+// once more, the phone says so. False when it does name one (or does not answer).
+bool phone_names_no_block(Context &c, const std::string &family, const Condition &k) {
+    if (family != "gl") return false;
+    uint16_t number = 0xFFFF;
+    return WGetRampNumber(c.handle(), static_cast<uint8_t>(k.band), static_cast<uint8_t>(k.pcl),
+                          static_cast<uint8_t>(k.c1), static_cast<uint8_t>(k.c2), static_cast<uint8_t>(k.c3),
+                          &number) &&
+           number == 0;
+}
+
+constexpr const char *no_block_text = "the phone names no block for this condition";
+
 [[noreturn]] void step_failure(uint32_t mark, const std::string &step) {
     if (WComGetLastError() == mark) store_failure(step);
     library_failure(step);
@@ -144,7 +157,11 @@ void cmd_rf_ramp_store_get(Context &c, const std::string &family, const RampCond
     RampRead r;
     c.report.object()["ramp"] = condition_json(family, k);
     const uint32_t mark = mark_error_word(c, Next::read);
-    if (!read_ramp(c, family, k, r)) step_failure(mark, "reading the ramp");
+    if (!read_ramp(c, family, k, r)) {
+        if (WComGetLastError() == mark && phone_names_no_block(c, family, k))
+            tool_failure("reading the ramp", no_block_text);
+        step_failure(mark, "reading the ramp");
+    }
     show_ramp(c, family, r);
 }
 
@@ -169,7 +186,11 @@ void cmd_rf_ramp_store_put(Context &c, const std::string &family, const RampCond
                                  : f.write(c.handle(), k.band, k.pcl, k.c1, k.c2, bytes->data());
     }
     c.report.object()["ramp"] = condition_json(family, k);
-    if (!written) step_failure(mark, "writing the ramp");
+    if (!written) {
+        if (WComGetLastError() == mark && phone_names_no_block(c, family, k))
+            tool_failure("writing the ramp", no_block_text);
+        step_failure(mark, "writing the ramp");
+    }
     c.report.fact("written", true, "written", "yes");
 }
 
@@ -188,7 +209,10 @@ void cmd_rf_ramp_store_check(Context &c, const std::string &family) {
                     if (read_ramp(c, family, k, r)) continue;
                     json entry = condition_json(family, k);
                     entry.erase("family");
-                    entry.update(failure_reason(mark));
+                    if (WComGetLastError() == mark && phone_names_no_block(c, family, k))
+                        entry.update({{"ramp_number", 0}, {"error", no_block_text}});
+                    else
+                        entry.update(failure_reason(mark));
                     c.report.say("band " + std::to_string(k.band) + " PCL " + std::to_string(pcl) + " (" +
                                  std::to_string(c1) + ", " + std::to_string(c2) + "): " +
                                  entry.value("error", "store error " + entry.value("store_error", json(0)).dump()));
@@ -236,12 +260,32 @@ void cmd_rf_afc(Context &c, const std::string &set, bool level1) {
     c.report.fact("afc", value, "AFC", hex4(value));
 }
 
+// A family's IQ values in block 65: how many offsets, and the bytes the block must hold
+// for them (the end of the layout's last piece).
+struct IqFamily {
+    int offsets;
+    uint16_t extent;
+};
+
+const std::map<std::string, IqFamily> iq_families = {
+    {"generic", {4, 48}}, {"d27x", {2, 8}}, {"g74", {4, 14}}, {"xj37", {4, 14}}, {"n83", {6, 18}}};
+
+// The IQ functions store no pair, and a layout past the block's end fails without a new
+// store-error number: the block's size tells a short block from a store failure.
+[[noreturn]] void iq_failure(Context &c, const std::string &family, const std::string &step) {
+    uint16_t size = 0;
+    if (!WGiveEeliteBlockVersionAndSize(c.handle(), 65, &size, nullptr)) store_failure(step);
+    const uint16_t extent = iq_families.at(family).extent;
+    if (size >= extent) store_failure(step);
+    tool_failure(step, "block 65 holds " + std::to_string(size) + " bytes, fewer than the " +
+                           std::to_string(extent) + " of the " + family + " layout");
+}
+
 void cmd_rf_iq(Context &c, const std::string &family, const std::vector<std::string> &write) {
-    const std::map<std::string, int> offsets_of = {{"generic", 4}, {"d27x", 2}, {"g74", 4}, {"xj37", 4}, {"n83", 6}};
-    const auto it = offsets_of.find(family);
-    if (it == offsets_of.end())
+    const auto it = iq_families.find(family);
+    if (it == iq_families.end())
         tool_failure("reading the arguments", "family must be generic, d27x, g74, xj37 or n83, not \"" + family + "\"", 2);
-    const int n = it->second;
+    const int n = it->second.offsets;
     const QvxHandle h = c.handle();
     if (!write.empty()) {
         if (write.size() != static_cast<size_t>(n + 2))
@@ -256,7 +300,7 @@ void cmd_rf_iq(Context &c, const std::string &family, const std::vector<std::str
         if (family == "g74") ok = WWriteG74IQOffsetAmplToEELite(h, o[0], o[1], o[2], o[3], a1, a2);
         if (family == "xj37") ok = WWriteXJ37IQOffsetAmplToEELite(h, o[0], o[1], o[2], o[3], a1, a2);
         if (family == "n83") ok = WWriteN83IQOffsetAmplToEELite(h, o[0], o[1], o[2], o[3], o[4], o[5], a1, a2);
-        if (!ok) store_failure("writing block 65");
+        if (!ok) iq_failure(c, family, "writing block 65");
     }
     std::array<uint16_t, 6> o{};
     uint8_t a1 = 0, a2 = 0;
@@ -266,7 +310,7 @@ void cmd_rf_iq(Context &c, const std::string &family, const std::vector<std::str
     if (family == "g74") ok = WReadG74IQOffsetAmplFromEELite(h, &o[0], &o[1], &o[2], &o[3], &a1, &a2);
     if (family == "xj37") ok = WReadXJ37IQOffsetAmplFromEELite(h, &o[0], &o[1], &o[2], &o[3], &a1, &a2);
     if (family == "n83") ok = WReadN83IQOffsetAmplFromEELite(h, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &a1, &a2);
-    if (!ok) store_failure("reading block 65");
+    if (!ok) iq_failure(c, family, "reading block 65");
     const std::vector<uint16_t> offsets(o.begin(), o.begin() + n);
     c.report.object()["family"] = family;
     c.report.object()["offsets"] = offsets;
