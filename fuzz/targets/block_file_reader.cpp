@@ -6,6 +6,7 @@
 #include "stores/block_files/writer.h"
 
 #include <cstdio>
+#include <vector>
 
 using namespace qvx;
 
@@ -34,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::FILE *again = std::tmpfile();
     fuzz::require(again != nullptr, "a temporary file opens");
     for (const stores::block_files::Block &b : parsed.blocks) {
-        fuzz::require(b.content.size() == b.size, "a block holds exactly its size");
-        fuzz::require(stores::block_files::write_block(again, b.id, b.size, b.version, b.content.data()),
+        fuzz::require(b.given.size() <= b.size, "a block holds no more than its size");
+        const std::vector<uint8_t> content = b.content();
+        fuzz::require(content.size() == b.size, "a block goes out as exactly its size");
+        fuzz::require(stores::block_files::write_block(again, b.id, b.size, b.version, content.data()),
                       "the writer takes every parsed block");
     }
     std::rewind(again);
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const stores::block_files::Block &a = parsed.blocks[i], &b = reread.blocks[i];
         fuzz::require(a.id == b.id && a.size == b.size && a.version == b.version,
                       "the same identifier, size and version");
-        fuzz::require(a.content == b.content, "the same bytes");
+        fuzz::require(a.content() == b.content(), "the same bytes");
     }
     return 0;
 }

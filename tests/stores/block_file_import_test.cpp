@@ -86,6 +86,27 @@ TEST_F(BlockFileImportTest, WritesEachBlockAndReportsProgress) {
     EXPECT_EQ(eelite().blocks.at(9).bytes, (Bytes{5, 0xFF, 0xFF}));
 }
 
+// Each block goes out at its full size, the bytes the file gave and 0xFF after them, never
+// the bytes of the block before it; a size larger than its data takes pieces of 0xFF alone.
+TEST_F(BlockFileImportTest, FillsEachBlockToItsSizeOnItsWayOut) {
+    std::FILE *file = text_file(block_text(1, 3, 0, "1 2 3") + block_text(2, 3, 0, "9") +
+                                block_text(3, 30, 5, "0x44"));
+    ASSERT_EQ(WComWriteFromFileToEelite(h, file, record_progress), 1);
+    Bytes first_piece{0x02, 3, 0, 0, 0, 0x44}, second_piece{0x02, 3, 0, 20, 0};
+    first_piece.resize(first_piece.size() + 19, 0xFF);
+    second_piece.resize(second_piece.size() + 10, 0xFF);
+    EXPECT_EQ(sent_frames(),
+              (std::vector<Bytes>{store_frame({0x01, 1, 0, 3, 0, 0}),
+                                  store_frame({0x02, 1, 0, 0, 0, 1, 2, 3}), store_frame({0x03, 1, 0}),
+                                  store_frame({0x01, 2, 0, 3, 0, 0}),
+                                  store_frame({0x02, 2, 0, 0, 0, 9, 0xFF, 0xFF}),
+                                  store_frame({0x03, 2, 0}), store_frame({0x01, 3, 0, 30, 0, 5}),
+                                  store_frame(first_piece), store_frame(second_piece),
+                                  store_frame({0x03, 3, 0})}));
+    EXPECT_EQ(eelite().blocks.at(2).bytes, (Bytes{9, 0xFF, 0xFF}));
+    EXPECT_EQ(progress_calls, (Progress{{1, 3, 1}, {1, 3, 2}, {1, 3, 3}}));
+}
+
 // A file that does not parse writes nothing, whatever it held before the fault.
 TEST_F(BlockFileImportTest, WritesNothingFromAFileThatDoesNotParse) {
     struct Case {

@@ -2,9 +2,11 @@
 #include "stores/block_files/reader.h"
 #include "stores/block_files/writer.h"
 #include "stores/block_file_text.h"
+#include "support/failing_new.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -55,7 +57,7 @@ void expect_blocks(const BlockFile &file, const std::vector<ExpectedBlock> &expe
         EXPECT_EQ(file.blocks[i].id, expected[i].id);
         EXPECT_EQ(file.blocks[i].size, expected[i].size);
         EXPECT_EQ(file.blocks[i].version, expected[i].version);
-        EXPECT_EQ(file.blocks[i].content, expected[i].content);
+        EXPECT_EQ(file.blocks[i].content(), expected[i].content);
     }
 }
 
@@ -243,6 +245,106 @@ TEST(BlockFileReader, KeepsNoStateBetweenReads) {
     EXPECT_TRUE(p.ok);
     EXPECT_EQ(p.out, "Line  2 : unknown char '?'\n");
     expect_blocks(p.file, {{2, 0, 0, {}}});
+}
+
+// The file is read a piece at a time. The longest tokens, and those one character too long,
+// read the same wherever a piece ends: each begins at every place from well before the end
+// of the first piece to just after it, behind a comment so that nothing runs into it.
+TEST(BlockFileReader, ReadsTokensAlikeWhereverAReadPieceEnds) {
+    using stores::block_files::read_chunk;
+    using stores::block_files::token_capacity;
+    struct Case {
+        const char *name;
+        std::string token;
+        bool ok;
+        uint8_t version; // of block 1, after the token
+    };
+    std::string text98, blanks99;
+    for (int i = 0; i < 98; ++i) text98 += i % 30 == 29 ? '\n' : 't';
+    for (int i = 0; i < 33; ++i) blanks99 += " \t\n";
+    const std::vector<Case> cases = {
+        {"99 digits", "BLOCK_VERSION = " + std::string(96, '0') + "123", true, 123},
+        {"0x and 97 hex digits", "BLOCK_VERSION = 0x" + std::string(95, '0') + "7f", true, 0x7f},
+        {"% and 98 binary digits", "BLOCK_VERSION = %" + std::string(96, '0') + "11", true, 3},
+        {"98 text characters over four lines", "IMEI = \"" + text98 + "\"", true, 2},
+        {"97 comment characters", "//" + std::string(97, 'c') + "\n", true, 2},
+        {"99 blanks over 34 lines", blanks99, true, 2},
+        {"a keyword and a short number", "BLOCK_VERSION = 5", true, 5},
+        {"100 digits", "BLOCK_VERSION = " + std::string(100, '1'), false, 0},
+        {"100 blanks", std::string(100, '\n'), false, 0},
+        {"99 text characters", "IMEI = \"" + std::string(99, 'i') + "\"", false, 0},
+        {"98 comment characters", "//" + std::string(98, 'c') + "\n", false, 0},
+    };
+    const std::string head = "BLOCK_NUMBER = 1//\n", filler = "BLOCK_VERSION = 2//\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t at = read_chunk - token_capacity - 30; at <= read_chunk + 1; ++at) {
+            SCOPED_TRACE("the token at " + std::to_string(at));
+            // Fillers, then a comment of the length that brings the token to `at`.
+            const size_t fillers = (at - head.size() - 3) / filler.size();
+            std::string text = head;
+            for (size_t i = 0; i < fillers; ++i) text += filler;
+            text += "//" + std::string(at - text.size() - 3, 'p') + "\n";
+            ASSERT_EQ(text.size(), at);
+            text += c.token + "?";
+            const Parsed p = parse(text);
+            ASSERT_EQ(p.ok, c.ok) << p.err;
+            if (!c.ok) {
+                EXPECT_EQ(p.err, "yylex: Token buffer overflow\n");
+                EXPECT_EQ(p.out, "");
+                continue;
+            }
+            const auto line = 1 + std::count(text.begin(), text.end(), '\n');
+            EXPECT_EQ(p.out, "Line  " + std::to_string(line) + " : unknown char '?'\n");
+            EXPECT_EQ(p.err, "");
+            ASSERT_EQ(p.file.blocks.size(), 1u);
+            EXPECT_EQ(p.file.blocks[0].version, c.version);
+        }
+    }
+}
+
+// A block's size is a claim: the reader keeps the bytes the file gives and makes the 0xFF
+// fill only when the block goes out. So what it asks of the heap stays within 64 KiB for
+// reading and 12 bytes for each byte of text, for 1 MB of blocks claiming 65535 bytes each
+// as for the shortest blocks and the densest data the grammar allows.
+TEST(BlockFileReader, HoldsMemoryInProportionToTheTextNotToTheClaims) {
+    using stores::block_files::read_chunk;
+    std::FILE *quiet = temporary_file();
+    ASSERT_NE(quiet, nullptr);
+    const auto requested_by_read = [&](const std::string &text, bool &ok) {
+        std::FILE *in = file_with(text);
+        if (!in) {
+            ADD_FAILURE() << "no temporary file";
+            return size_t{0};
+        }
+        BlockFile file;
+        const size_t before = allocations::bytes_requested();
+        ok = stores::block_files::read_block_file(in, file, {quiet, quiet});
+        const size_t requested = allocations::bytes_requested() - before;
+        std::fclose(in);
+        return requested;
+    };
+    bool ok = false;
+    if (requested_by_read("IMEI = \"1\"", ok) < read_chunk)
+        GTEST_SKIP() << "the heap is not counted here (another operator new stands in)";
+
+    std::string words;
+    for (int i = 0; i < 1000; ++i) words += "2%1"; // two numbers in three characters
+    const std::vector<std::pair<const char *, std::string>> lines = {
+        {"claims of 65535 bytes", "BLOCK_NUMBER = 1 BLOCK_SIZE = 65535\n"},
+        {"claims of 65535 bytes with one byte each", "BLOCK_NUMBER = 1 BLOCK_SIZE = 65535 DATA_BYTES = 7\n"},
+        {"the shortest blocks", "BLOCK_NUMBER=0"},
+        {"words as dense as they go", "BLOCK_NUMBER=1 BLOCK_SIZE=65535 DATA_WORDS=" + words + "\n"},
+    };
+    for (const auto &[name, line] : lines) {
+        SCOPED_TRACE(name);
+        std::string text;
+        while (text.size() < (size_t{1} << 20)) text += line;
+        const size_t requested = requested_by_read(text, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_LE(requested, read_chunk + 12 * text.size()) << "for " << text.size() << " bytes of text";
+    }
+    std::fclose(quiet);
 }
 
 } // namespace

@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<long> countdown{0};
 std::atomic<bool> tripped{false};
+std::atomic<size_t> requested{0};
 
 } // namespace
 
@@ -27,6 +28,8 @@ bool disarm() {
     return tripped.exchange(false);
 }
 
+size_t bytes_requested() { return requested.load(); }
+
 } // namespace qvx::testing::allocations
 
 void *operator new(std::size_t size) {
@@ -39,7 +42,10 @@ void *operator new(std::size_t size) {
         tripped = true;
         throw std::bad_alloc();
     }
-    if (void *p = std::malloc(size ? size : 1)) return p;
+    if (void *p = std::malloc(size ? size : 1)) {
+        requested.fetch_add(size, std::memory_order_relaxed);
+        return p;
+    }
     throw std::bad_alloc();
 }
 void *operator new[](std::size_t size) { return ::operator new(size); }

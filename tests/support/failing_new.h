@@ -2,11 +2,17 @@
 // a test sees what an exported call does when memory runs out at any point inside it.
 #pragma once
 
+#include <cstddef>
+
 namespace qvx::testing::allocations {
 
 // The nth allocation from now (n >= 1) throws std::bad_alloc; the ones after it succeed.
 void fail_nth(long n);
 // Stops counting; true when the armed failure happened.
 bool disarm();
+// Bytes asked of operator new by the whole program so far, failed requests left out: the
+// difference over a call bounds what the call held at any one time. Stays 0 where another
+// operator new stands in for this one (valgrind's).
+size_t bytes_requested();
 
 } // namespace qvx::testing::allocations

@@ -166,7 +166,7 @@ void cmd_restore(Context &c, const std::string &dir, bool force) {
         const BlockFileRead expected = read_block_file_with_library(file);
         for (const auto &b : expected.content.blocks) {
             uint8_t version = 0;
-            if (read_block(c, store, b.id, version) != b.content || version != b.version)
+            if (read_block(c, store, b.id, version) != b.content() || version != b.version)
                 tool_failure("verifying " + name + " block " + std::to_string(b.id),
                              "the block reads back other than the backup");
         }
@@ -182,15 +182,16 @@ void cmd_restore(Context &c, const std::string &dir, bool force) {
         ees_open(c);
         json written = json::array(), unchanged = json::array();
         for (const auto &b : backup.content.blocks) {
+            const std::vector<uint8_t> content = b.content();
             // Every write takes a directory entry the store never gives back: only a block the
             // phone holds otherwise is written.
-            if (WEesDoesBlockExist(b.id) == 1 && ees_read(c, b.id) == b.content) {
+            if (WEesDoesBlockExist(b.id) == 1 && ees_read(c, b.id) == content) {
                 unchanged.push_back(b.id);
                 continue;
             }
-            if (!WEesWriteBlock(c.handle(), b.id, static_cast<uint16_t>(b.content.size()), b.content.data()))
+            if (!WEesWriteBlock(c.handle(), b.id, static_cast<uint16_t>(content.size()), content.data()))
                 ees_failure("writing EES block " + std::to_string(b.id));
-            if (ees_read(c, b.id) != b.content)
+            if (ees_read(c, b.id) != content)
                 tool_failure("verifying EES block " + std::to_string(b.id), "the block reads back other than the backup");
             written.push_back(b.id);
         }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 namespace qvx::stores::block_files {
 namespace {
@@ -37,9 +38,12 @@ int32_t import_store(QvxHandle handle, std::FILE *file, QvxProgress progress,
     // the block after it gets only the attempts left over.
     int retries = 0;
     bool all_written = true;
+    // One block at a time is made whole (its 0xFF fill) for the phone, in one buffer.
+    std::vector<uint8_t> image;
     for (const Block &b : parsed.blocks) {
         static const uint8_t no_content = 0;
-        const uint8_t *content = b.content.empty() ? &no_content : b.content.data();
+        b.content_into(image);
+        const uint8_t *content = image.empty() ? &no_content : image.data();
         for (;;) {
             if (store.write_block(handle, b.id, b.size, b.version, content)) {
                 retries = 0;

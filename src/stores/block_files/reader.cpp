@@ -35,8 +35,13 @@ class Reader {
     bool run() {
         advance();
         if (!starts_entry(lookahead_)) return syntax_error();
-        while (starts_entry(lookahead_))
-            if (!entry()) return false;
+        try {
+            while (starts_entry(lookahead_))
+                if (!entry()) return false;
+        } catch (const std::bad_alloc &) {
+            // A new block or a data byte found no room: what was read so far is not the file.
+            return error("Kein Speicher \n");
+        }
         if (lookahead_ != Token::end) return syntax_error();
         // A file that could not be read to its end is not the whole backup.
         return !scanner_.read_failed();
@@ -90,11 +95,7 @@ class Reader {
 
     bool number_entry(Token keyword, int32_t n) {
         if (keyword == Token::block_number) {
-            try {
-                file_.blocks.push_back(Block{});
-            } catch (const std::bad_alloc &) {
-                return error("Kein Speicher \n");
-            }
+            file_.blocks.push_back(Block{});
             file_.blocks.back().id = static_cast<uint16_t>(n);
             return true;
         }
@@ -104,17 +105,10 @@ class Reader {
             block->version = static_cast<uint8_t>(n);
             return true;
         }
-        // The buffer holds the block's 16-bit size; bytes past it are never written to the
-        // phone, so nothing larger is asked of the heap whatever number the file gives.
+        // The block starts afresh, empty: the size is only a claim until data fills it, and
+        // nothing is asked of the heap for it.
         block->size = static_cast<uint16_t>(n);
-        try {
-            block->content.assign(block->size, 0xFF);
-        } catch (const std::bad_alloc &) {
-            block->content.clear();
-            block->size = 0;
-            return error("Kein Speicher \n");
-        }
-        position_ = 0;
+        block->given.clear();
         block->data_given = 0;
         return true;
     }
@@ -127,19 +121,22 @@ class Reader {
             if (lookahead_ != Token::overflow && block->size == 0) return true;
             return syntax_error();
         }
-        while (lookahead_ == Token::number) {
-            const auto n = static_cast<uint32_t>(scanner_.number());
-            if (keyword == Token::data_bytes) store_byte(*block, n);
-            else store_word(*block, n);
-            advance();
+        if (keyword == Token::data_bytes) {
+            for (; lookahead_ == Token::number; advance())
+                store_byte(*block, static_cast<uint32_t>(scanner_.number()));
+        } else {
+            for (; lookahead_ == Token::number; advance())
+                store_word(*block, static_cast<uint32_t>(scanner_.number()));
         }
         return true;
     }
 
+    // The next byte to fill is the one after those given: data only ever fills the block
+    // from its start, so what is given is all there is to keep.
     void store_byte(Block &block, uint32_t n) {
         ++block.data_given;
-        if (position_ < block.size) {
-            block.content[position_++] = static_cast<uint8_t>(n);
+        if (block.given.size() < block.size) {
+            block.given.push_back(static_cast<uint8_t>(n));
             return;
         }
         std::fprintf(streams_.out, "Data %02x in Block %d exceeds Block-Size %d, not written !\n",
@@ -151,9 +148,9 @@ class Reader {
     void store_word(Block &block, uint32_t n) {
         bool dropped = false;
         block.data_given += 2;
-        for (int i = 0; i < 2; ++i, ++position_) {
-            if (position_ < block.size)
-                block.content[position_] = static_cast<uint8_t>(n >> (8 * i));
+        for (int i = 0; i < 2; ++i) {
+            if (block.given.size() < block.size)
+                block.given.push_back(static_cast<uint8_t>(n >> (8 * i)));
             else
                 dropped = true;
         }
@@ -163,7 +160,7 @@ class Reader {
                          n & 0xFFFFu, block.id, block.size);
     }
 
-    void header_text(Token keyword, const std::string &text) {
+    void header_text(Token keyword, std::string_view text) {
         if (text.size() > header_text_limit) return;
         Header &h = file_.header;
         std::string &field = keyword == Token::mobile_typ  ? h.mobile_typ
@@ -177,9 +174,6 @@ class Reader {
     BlockFile &file_;
     Streams streams_;
     Token lookahead_ = Token::end;
-    // The next content byte a data entry fills. Only BLOCK_SIZE resets it; a new block has
-    // size 0 until its BLOCK_SIZE, so data in between is past its size whatever the count.
-    size_t position_ = 0;
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "stores/block_files/scanner.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,11 +16,25 @@ struct Block {
     uint16_t id = 0;
     uint16_t size = 0;
     uint8_t version = 0;
-    // `size` bytes once a BLOCK_SIZE entry gave the block a buffer, empty before.
-    std::vector<uint8_t> content;
+    // The bytes the file gave the block since its BLOCK_SIZE, from byte 0 on and never more
+    // than `size`. The rest of the block is 0xFF, but that fill is made only when the block
+    // goes out (content()), so a file that claims large blocks costs no more than its text.
+    std::vector<uint8_t> given;
     // Data bytes the file gave after its BLOCK_SIZE (a word counts two), those past the size
     // included: fewer than `size` leave the rest of the content at 0xFF.
     size_t data_given = 0;
+
+    // The block as it is written: `size` bytes, the given ones and 0xFF after them.
+    std::vector<uint8_t> content() const {
+        std::vector<uint8_t> bytes;
+        content_into(bytes);
+        return bytes;
+    }
+    // The same into a buffer the caller keeps from block to block.
+    void content_into(std::vector<uint8_t> &bytes) const {
+        bytes.assign(size, 0xFF);
+        std::copy(given.begin(), given.end(), bytes.begin());
+    }
 };
 
 // The four texts of the header record, 39 characters at most each.
