@@ -2,10 +2,15 @@
 # SOURCE_LIST (one a line) make at load time
 # (QVX_SIM_SERVICE, QVX_SIM_PROFILE, QVX_LINE_SCHEME). Each program that uses the library's
 # code compiles it itself, so the linker takes every registering file even from a static
-# archive, and a registration whose file is missing from the build fails the link.
+# archive, and a registration whose file is missing from the build fails the link. It also
+# lists what the sources register (services, profiles, line schemes, and the files that
+# define reset hooks), so that a program can check at start-up that all of it did register.
 set(declarations "")
 set(references "")
 set(service_names "")
+set(profile_names "")
+set(scheme_names "")
+set(reset_hook_files "")
 file(STRINGS ${SOURCE_LIST} SOURCES)
 list(SORT SOURCES)
 foreach(source ${SOURCES})
@@ -18,8 +23,26 @@ foreach(source ${SOURCES})
     string(APPEND references "    &${anchor},\n")
     if(kind STREQUAL "sim_service")
       string(APPEND service_names "    \"${CMAKE_MATCH_2}\",\n")
+    elseif(line MATCHES "QVX_[A-Z_]+\\([A-Za-z_0-9]+, *(\"[^\"]*\")")
+      if(kind STREQUAL "sim_profile")
+        string(APPEND profile_names "    ${CMAKE_MATCH_1},\n")
+      else()
+        string(APPEND scheme_names "    ${CMAKE_MATCH_1},\n")
+      endif()
     endif()
   endforeach()
+  # Reset hooks carry no anchor; the file that defines one is what a program must have.
+  file(STRINGS ${source} hooks REGEX "ResetHook [A-Za-z_0-9]+[({]")
+  if(hooks)
+    if(DEFINED SOURCE_ROOT)
+      file(RELATIVE_PATH relative ${SOURCE_ROOT} ${source})
+    else()
+      set(relative ${source})
+    endif()
+    foreach(hook ${hooks})
+      string(APPEND reset_hook_files "    \"${relative}\",\n")
+    endforeach()
+  endif()
 endforeach()
 
 set(content "// Made by the build (cmake/gen_registrations.cmake) from the sources' registrations.
@@ -34,10 +57,23 @@ const char *const anchors[] = {
 ${references}    nullptr,
 };
 
-// The names the simulated phone's services register under, for the check that they all did.
+// What the sources register, for the check that all of it did (sim/registrations.h).
 extern const char *const sim_services[];
 const char *const sim_services[] = {
 ${service_names}    nullptr,
+};
+extern const char *const sim_profiles[];
+const char *const sim_profiles[] = {
+${profile_names}    nullptr,
+};
+extern const char *const line_schemes[];
+const char *const line_schemes[] = {
+${scheme_names}    nullptr,
+};
+// One entry per reset hook, the defining file relative to the source tree.
+extern const char *const reset_hook_files[];
+const char *const reset_hook_files[] = {
+${reset_hook_files}    nullptr,
 };
 
 } // namespace qvx::registrations

@@ -8,6 +8,7 @@ file(CONFIGURE OUTPUT ${qvx_registering_list} CONTENT "${qvx_registering_lines}\
 add_custom_command(
   OUTPUT ${QVX_REGISTRATIONS_SOURCE}
   COMMAND ${CMAKE_COMMAND} -DOUT=${QVX_REGISTRATIONS_SOURCE} -DSOURCE_LIST=${qvx_registering_list}
+          -DSOURCE_ROOT=${PROJECT_SOURCE_DIR}
           -P ${PROJECT_SOURCE_DIR}/cmake/gen_registrations.cmake
   DEPENDS ${QVX_CORE_SOURCES} ${qvx_registering_list} ${PROJECT_SOURCE_DIR}/cmake/gen_registrations.cmake
   COMMENT "Collecting the load-time registrations"

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qvx::sim {
 
@@ -48,6 +49,8 @@ struct ProfileRegistration {
 };
 // Builds a phone in the named profile ("" is the default profile); null if unknown.
 std::shared_ptr<Phone> make_phone(const std::string &profile, Scheduler &clock);
+// The names of the registered profiles.
+std::vector<std::string> profile_names();
 
 // Used as QVX_SIM_SERVICE is, with the same anchor.
 #define QVX_SIM_PROFILE(ident, name)                                                              \

@@ -177,6 +177,12 @@ ProfileRegistration::ProfileRegistration(const char *name, ProfileSetup setup) {
     profiles()[name] = setup;
 }
 
+std::vector<std::string> profile_names() {
+    std::vector<std::string> names;
+    for (const auto &entry : profiles()) names.push_back(entry.first);
+    return names;
+}
+
 std::shared_ptr<Phone> make_phone(const std::string &profile, Scheduler &clock) {
     auto it = profiles().find(profile);
     if (it == profiles().end() && !profile.empty()) return nullptr;

@@ -1,22 +1,34 @@
 #include "core/reset.h"
 
-#include <utility>
 #include <vector>
 
 namespace qvx {
 namespace {
-std::vector<std::pair<ResetStage, ResetFunction>> &hooks() {
-    static std::vector<std::pair<ResetStage, ResetFunction>> h;
+struct Hook {
+    ResetStage stage;
+    ResetFunction fn;
+    const char *file;
+};
+std::vector<Hook> &hooks() {
+    static std::vector<Hook> h;
     return h;
 }
 } // namespace
 
-ResetHook::ResetHook(ResetFunction fn, ResetStage stage) { hooks().emplace_back(stage, fn); }
+ResetHook::ResetHook(ResetFunction fn, ResetStage stage, const char *file) {
+    hooks().push_back({stage, fn, file});
+}
+
+std::vector<const char *> reset_hook_files() {
+    std::vector<const char *> files;
+    for (const Hook &hook : hooks()) files.push_back(hook.file);
+    return files;
+}
 
 void reset_library_state() {
     for (ResetStage stage : {ResetStage::library, ResetStage::ports, ResetStage::peers})
-        for (const auto &[hook_stage, fn] : hooks())
-            if (hook_stage == stage) fn();
+        for (const Hook &hook : hooks())
+            if (hook.stage == stage) hook.fn();
 }
 
 } // namespace qvx

@@ -3,6 +3,7 @@
 // from the link (as a static archive drops what nothing refers to) would show here.
 #include "platform/line.h"
 #include "sim/phone.h"
+#include "sim/registrations.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,14 @@ TEST(LoadTimeRegistrations, EveryServiceOfTheSourcesAndTheSimSchemeAreRegistered
 
     const auto schemes = platform::line_scheme_names();
     EXPECT_NE(std::find(schemes.begin(), schemes.end(), "sim"), schemes.end());
+}
+
+// The same check the fuzz programs make at start-up: every service, profile, line scheme and
+// reset hook that the sources define is registered in this program.
+TEST(LoadTimeRegistrations, NothingTheSourcesRegisterIsMissing) {
+    std::string missing;
+    for (const std::string &line : sim::missing_registrations()) missing += line + "\n";
+    EXPECT_EQ(missing, "");
 }
 
 } // namespace
