@@ -2,6 +2,7 @@
 // phone or a prepared peer on COM1, and guarded buffers that show a write past their size.
 #pragma once
 
+#include "platform/line.h"
 #include "qvx/qvx.h"
 #include "sim/phone.h"
 
@@ -52,5 +53,61 @@ class TemporaryFile {
   private:
     std::string path_;
 };
+
+// A peer below the frame level, for the byte dialogues (boot ROM, boot core, the AT channel):
+// whenever the library reads and nothing is waiting, the script's next byte n makes its next
+// n bytes arrive (n = 0: this read times out). Writes are taken and dropped; a purge drops
+// what waits. Time is a counter that waits and time-outs advance.
+class ScriptedLine final : public platform::Line {
+  public:
+    explicit ScriptedLine(std::vector<uint8_t> script) : script_(std::move(script)) {}
+    bool exhausted() const { return position_ >= script_.size() && waiting_.empty(); }
+
+    bool apply(const platform::LineSettings &settings) override;
+    bool current_baud_rate(uint32_t &baud_rate) override;
+    bool set_timeouts(uint32_t read_ms, uint32_t) override;
+    bool read(uint8_t *buffer, size_t n, size_t &got) override;
+    bool write(const uint8_t *, size_t n, size_t &written) override;
+    bool set_rts(bool) override { return true; }
+    bool set_dtr(bool) override { return true; }
+    bool purge() override;
+    bool clear_errors() override { return true; }
+    bool close() override { return true; }
+    bool set_buffer_sizes(uint32_t, uint32_t) override { return true; }
+    bool read_configuration(platform::DeviceConfiguration &configuration) override;
+    bool apply_configuration(const platform::DeviceConfiguration &configuration) override;
+    bool bytes_waiting(size_t &count) override;
+    bool purge_receive() override { return purge(); }
+    void sleep_ms(uint32_t ms) override { now_ms_ += ms; }
+    uint64_t monotonic_ms() override { return now_ms_; }
+    uint64_t counter() override { return now_ms_ * 1000u; }
+    uint64_t counter_frequency() override { return 1000000u; }
+
+  private:
+    void next_answer();
+    std::vector<uint8_t> script_;
+    size_t position_ = 0;
+    std::vector<uint8_t> waiting_;
+    platform::DeviceConfiguration configuration_{};
+    uint32_t read_timeout_ms_ = 0;
+    uint64_t now_ms_ = 0;
+};
+
+// Plugs a ScriptedLine with `script` into COM1 and opens the port at 115200.
+QvxHandle open_scripted_com1(std::vector<uint8_t> script);
+
+// Calls of a target's named entries (a table's rows), printed at exit as
+// "entry calls: NAME COUNT" so that fuzz/run can fail seeds that never call one.
+class EntryCounts {
+  public:
+    explicit EntryCounts(std::vector<std::string> names);
+    void called(size_t index) { ++counts_.at(index); }
+    void print() const;
+
+  private:
+    std::vector<std::string> names_;
+    std::vector<size_t> counts_;
+};
+std::vector<const EntryCounts *> &all_counts();
 
 } // namespace qvx::fuzz
