@@ -1,5 +1,8 @@
 // The block-file reader fed arbitrary files. Whatever parses must hold only blocks within
 // their sizes, and written back by the writer must parse into the same blocks again.
+// Seeds reach: qvx::stores::block_files::read_block_file
+// Seeds reach: qvx::stores::block_files::write_block
+// libFuzzer options: -max_len=1048576
 #include "support/fuzz_support.h"
 
 #include "stores/block_files/reader.h"

@@ -1,5 +1,8 @@
 // The EES store opening on whatever the phone's flash holds at 0x104000 (the input, the rest
 // erased), then the reads, writes and deletes an application does on the store it opened.
+// Seeds reach: WEesInit
+// Seeds reach: WEesReadBlock
+// Seeds reach: WEesWriteBlock
 #include "support/fuzz_support.h"
 
 #include "sim/services/ees/ees_area.h"

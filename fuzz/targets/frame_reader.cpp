@@ -1,5 +1,10 @@
 // The frame reader and the unframed readers fed arbitrary phone bytes: a few reads chosen
 // by the input, then every byte the phone "sent", through a prepared peer on COM1.
+// Seeds reach: WComRead
+// Seeds reach: WComReceive
+// Seeds reach: WComGetString
+// Seeds reach: WComGetData
+// Seeds reach: WComStartDebugging
 #include "support/fuzz_support.h"
 
 #include "sim/prepared_line.h"

@@ -1,5 +1,8 @@
 // The settings file reader on arbitrary file contents: parsing, every value the library
 // reads from it, and a rewrite, which must keep the file or refuse to touch it.
+// Seeds reach: qvx::platform::settings_file::parse
+// Seeds reach: qvx::platform::settings_file::format_value
+// Seeds reach: WComWriteRegistryEx
 #include "support/fuzz_support.h"
 
 #include "platform/settings_file.h"

@@ -1,5 +1,7 @@
 // The boot-core check against arbitrary signature files: the simulated boot core answers
 // well, so that every byte of the file is the input that decides what happens.
+// Seeds reach: CheckBootcoreStatus
+// Seeds reach: qvx::connection::(anonymous namespace)::read_signatures
 #include "support/fuzz_support.h"
 
 #include "sim/services/connection/lifecycle.h"

@@ -1,5 +1,6 @@
 // The Telnet decoder of the network lines fed arbitrary server bytes in arbitrary pieces:
 // it must never crash, and every doubled 0xFF outside a subnegotiation is one data byte.
+// Seeds reach: qvx::platform::telnet::Decoder::feed
 #include "support/fuzz_support.h"
 
 #include "platform/network/telnet.h"
