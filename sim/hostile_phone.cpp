@@ -22,6 +22,7 @@ void answer(Phone &phone, Script &script, const Frame &request) {
         for (size_t i = 0; i < n && !script.empty(); ++i) raw.push_back(script.next());
         phone.send_raw_after(phone.turnaround, std::move(raw));
     }
+    if (control & 0x08) phone.serve_normally(request);
     for (int frame = 0; frame < (control & 0x03); ++frame) {
         const uint8_t shape = script.next();
         const uint8_t type = (shape & 0x01) ? request.type : script.next();
