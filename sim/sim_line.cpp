@@ -2,6 +2,7 @@
 #include "sim/sim.h"
 
 #include "core/reset.h"
+#include "sim/wire_log.h"
 
 #include <map>
 
@@ -14,7 +15,12 @@ class SimLine final : public platform::Line {
     SimLine(std::shared_ptr<void> owner, Wire &wire) : owner_(std::move(owner)), wire_(wire) {
         wire_.pc_open = true;
     }
-    ~SimLine() override { wire().pc_open = false; }
+    ~SimLine() override {
+        wire().pc_open = false;
+        // For a program that cannot look into the phone: the port's bytes in a file.
+        if (const std::string path = wire_log_path_from_environment(); !path.empty())
+            WireLogFile(path).take(&wire_, true);
+    }
 
     bool apply(const platform::LineSettings &settings) override {
         if (faults().apply || settings.parity > 4 || settings.baud_rate == 0) return false;

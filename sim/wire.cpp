@@ -42,7 +42,7 @@ void Wire::phone_send(const uint8_t *bytes, size_t n) {
         const Time arrival = phone_tx_free_;
         clock_.at(arrival, [this, alive = std::weak_ptr<int>(alive_), sent, seen, arrival] {
             if (alive.expired()) return;
-            log_.push_back({arrival, Direction::to_pc, sent});
+            log_.push_back({arrival, Direction::to_pc, sent, seen});
             rx_.push_back(seen);
         });
     }
@@ -70,7 +70,7 @@ void Wire::pc_write(const uint8_t *bytes, size_t n) {
                                 arrival, generation] {
                 if (alive.expired() || !*committed || generation != pc_tx_generation_) return;
                 tx_.pop_front();
-                log_.push_back({arrival, Direction::to_phone, sent});
+                log_.push_back({arrival, Direction::to_phone, sent, seen});
                 if (on_phone_byte) on_phone_byte(seen);
             });
         }
@@ -80,6 +80,11 @@ void Wire::pc_write(const uint8_t *bytes, size_t n) {
         throw;
     }
     *committed = true;
+}
+
+void Wire::pc_deliver(uint8_t byte) {
+    log_.push_back({clock_.now(), Direction::to_phone, byte, byte});
+    if (on_phone_byte) on_phone_byte(byte);
 }
 
 Time Wire::pc_write_done_at() const {

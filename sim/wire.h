@@ -20,6 +20,7 @@ struct WireByte {
     Time time; // when the byte's last bit reached the receiver
     Direction direction;
     uint8_t byte; // as the sender sent it
+    uint8_t seen; // as the receiver heard it: another byte when their line settings disagree
 };
 
 // What a UART listens or sends with.
@@ -74,6 +75,9 @@ class Wire {
     bool dtr = false;
     bool rts = false;
     void pc_write(const uint8_t *bytes, size_t n);
+    // A byte from a PC end that has no line time or settings (a pseudo-terminal): it reaches
+    // the phone now and as sent, and the log has it.
+    void pc_deliver(uint8_t byte);
     // When the PC's transmitter has sent everything queued.
     Time pc_idle_at() const { return pc_tx_free_; }
     // Bytes the PC's port holds in its transmit buffer: a write call returns once no more

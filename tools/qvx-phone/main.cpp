@@ -16,10 +16,15 @@
 // DTR and RTS reach the phone, so the boot route runs through the ignition line. --tcp PORT
 // serves the bytes only, like the pseudo-terminal. PORT 0 takes a free port; the first line
 // of standard output is "127.0.0.1:PORT".
+//
+// --wire-log FILE appends every byte of the simulated cable to FILE as it goes, in the form
+// a port name's phone writes under $QVX_SIM_WIRE_LOG (sim/wire_log.h), so that a run through
+// this server compares with the same run on a local simulated port.
 #include "platform/network/telnet.h"
 #include "sim/phone.h"
 #include "sim/services/connection/lifecycle.h"
 #include "sim/sim.h"
+#include "sim/wire_log.h"
 
 #include <cerrno>
 #include <csignal>
@@ -30,6 +35,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <string>
@@ -48,10 +54,11 @@ constexpr uint8_t wake_up_byte = 0x55;
 // Asked for (--help), the usage goes to standard output with success; given by a mistake, to
 // standard error with status 2.
 int usage(bool asked = false) {
-    std::fprintf(asked ? stdout : stderr, "usage: qvx-phone --pty [--profile NAME] [--link PATH]\n"
-                         "       qvx-phone --rfc2217 PORT | --tcp PORT [--profile NAME]\n"
+    std::fprintf(asked ? stdout : stderr, "usage: qvx-phone --pty [--profile NAME] [--link PATH] [--wire-log FILE]\n"
+                         "       qvx-phone --rfc2217 PORT | --tcp PORT [--profile NAME] [--wire-log FILE]\n"
                          "  NAME: service (default), off, running, blank, dropout, v28\n"
-                         "  PATH: a symbolic link to the device, made while serving\n");
+                         "  PATH: a symbolic link to the device, made while serving\n"
+                         "  FILE: every byte on the simulated cable is appended to it\n");
     return asked ? 0 : 2;
 }
 
@@ -70,7 +77,7 @@ class PtyCable {
         phone_.clock().advance(0);
         for (size_t i = 0; i < n; ++i) {
             infer_ignition(bytes[i]);
-            if (wire_.on_phone_byte) wire_.on_phone_byte(bytes[i]);
+            wire_.pc_deliver(bytes[i]);
         }
     }
 
@@ -184,10 +191,12 @@ int listen_on_loopback(uint16_t &port) {
     return s;
 }
 
-// Moves bytes between fd and a cable until fd closes or a stop is asked for.
-template <class Cable> void serve(int fd, Cable &cable, bool stream) {
+// Moves bytes between fd and a cable until fd closes or a stop is asked for; the wire's bytes
+// go to the log as they pass, if there is one.
+template <class Cable> void serve(int fd, Cable &cable, bool stream, qvx::sim::Wire &wire, qvx::sim::WireLogFile *log) {
     uint8_t buffer[512];
     while (!stop_requested) {
+        if (log) log->take(&wire);
         pollfd p{fd, POLLIN, 0};
         // A millisecond is finer than any wait the library makes on the line.
         const int ready = poll(&p, 1, 1);
@@ -218,7 +227,7 @@ template <class Cable> void serve(int fd, Cable &cable, bool stream) {
 int main(int argc, char **argv) {
     bool pty = false, com_port = false, tcp = false;
     long port = -1;
-    std::string profile, link;
+    std::string profile, link, wire_log;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") return usage(true);
@@ -230,6 +239,7 @@ int main(int argc, char **argv) {
             if (*end != '\0' || port < 0 || port > 65535) return usage();
         } else if (a == "--profile" && i + 1 < argc) profile = argv[++i];
         else if (a == "--link" && i + 1 < argc) link = argv[++i];
+        else if (a == "--wire-log" && i + 1 < argc) wire_log = argv[++i];
         else return usage();
     }
     if (int(pty) + int(com_port) + int(tcp) != 1) return usage();
@@ -242,6 +252,13 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    std::unique_ptr<qvx::sim::WireLogFile> log;
+    if (!wire_log.empty()) {
+        std::FILE *f = std::fopen(wire_log.c_str(), "ab");
+        if (!f) return std::perror("qvx-phone: --wire-log"), 1;
+        std::fclose(f);
+        log = std::make_unique<qvx::sim::WireLogFile>(wire_log);
+    }
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
     std::signal(SIGPIPE, SIG_IGN);
@@ -267,11 +284,13 @@ int main(int argc, char **argv) {
             setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             if (com_port) {
                 ComPortCable cable(*phone, connection);
-                serve(connection, cable, true);
+                serve(connection, cable, true, phone->wire(), log.get());
             } else {
                 PtyCable cable(*phone);
-                serve(connection, cable, true);
+                serve(connection, cable, true, phone->wire(), log.get());
             }
+            // The client's port closed: so does its line in the log.
+            if (log) log->take(&phone->wire(), true);
             close(connection);
         }
         close(listener);
@@ -302,7 +321,8 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
 
     PtyCable cable(*phone);
-    serve(master, cable, false);
+    serve(master, cable, false, phone->wire(), log.get());
+    if (log) log->take(&phone->wire(), true);
     if (!link.empty()) unlink(link.c_str());
     close(held);
     close(master);

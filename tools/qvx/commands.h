@@ -57,7 +57,7 @@ void cmd_blocks_rm(Context &c, Store store, const std::string &id);
 void cmd_connect(Context &c, bool boot, bool at);
 void cmd_backup(Context &c, const std::string &dir);
 void cmd_restore(Context &c, const std::string &dir, bool force);
-void cmd_session(Context &c, const std::string &backup_dir);
+void cmd_session(Context &c, const std::string &backup_dir, bool allow_port);
 void cmd_ees_init(Context &c);
 void cmd_ees_ls(Context &c);
 void cmd_ees_get(Context &c, const std::string &block, const std::string &out_file);

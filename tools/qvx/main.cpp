@@ -166,10 +166,15 @@ int main(int argc, char **argv) {
     leaf(&app, "mobiles", "mobiles", "the supported-mobiles table", cmd_mobiles);
 
     std::string backup_dir;
+    bool allow_port = false;
     auto *session = leaf(&app, "session", "session",
-                         "a complete service session against the simulated phone (refused on a real port)",
-                         [&](Context &c) { cmd_session(c, backup_dir); });
+                         "a complete service session against the simulated phone (refused on a real port "
+                         "unless --allow-port)",
+                         [&](Context &c) { cmd_session(c, backup_dir, allow_port); });
     session->add_option("--backup-dir", backup_dir, "where the block store backups go (default: a temporary directory)");
+    session->add_flag("--allow-port", allow_port,
+                      "run it on the chosen port although no simulated phone is behind it: the phone's EELITE "
+                      "block is changed and restored, EES block 42 is written");
 
     std::string folder;
     bool force = false;

@@ -1,5 +1,5 @@
 // connect, and the session: the station's main job from a switched-off phone to a verified
-// restore, against the simulated phone only (it changes the phone's stores).
+// restore, against the simulated phone unless a port is allowed by name (it changes the phone's stores).
 #include "commands.h"
 #include "system.h"
 #include "text.h"
@@ -78,14 +78,16 @@ void cmd_connect(Context &c, bool boot, bool at) {
                   service ? "service mode" : "QVX channel of the running software (not service mode)");
 }
 
-void cmd_session(Context &c, const std::string &backup_dir) {
+void cmd_session(Context &c, const std::string &backup_dir, bool allow_port) {
     Report &r = c.report;
-    // Decided before the port opens: a real phone never sees the session's first byte.
-    if (!c.choice().simulated) {
+    // Decided before the port opens: a real phone never sees the session's first byte, unless
+    // the user names the port on purpose (a phone kept for the test, a device server's port).
+    if (!c.choice().simulated && !allow_port) {
         Failure f("starting the session",
                   {{"step", "starting the session"},
                    {"error", "the session rewrites the phone's block stores; it runs on the simulated phone only"},
-                   {"hint", "run it as: qvx --sim session"}},
+                   {"hint", "run it as: qvx --sim session, or on a phone that may be changed with "
+                            "session --allow-port"}},
                   2);
         throw f;
     }
