@@ -1,6 +1,8 @@
 // qvx-phone on a pseudo-terminal, driven by the qvx tool as by any program that opens a
 // serial device. These run in real time (a pseudo-terminal has no virtual clock), briefly.
+#include "support/library_test.h"
 #include "tool/tool_runner.h"
+#include "transport/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <thread>
+#include <functional>
+#include <chrono>
+#include <atomic>
 #include <vector>
 #include <optional>
 #include <iterator>
@@ -314,6 +322,213 @@ TEST_F(QvxPhone, BackupAndRestoreOverTheNetworkWithTheLocalPortsBytes) {
         EXPECT_EQ(file_text(source_log), (boot ? file_text(boot_log) : "") + file_text(backup_log));
         EXPECT_EQ(file_text(target_log), file_text(restore_log));
     }
+}
+
+// The library in this process, on COM1 to a local simulated phone on virtual time and on COM2
+// to qvx-phone over the network: the same calls on both, the same outcome.
+class LocalAndNetworkPorts : public ToolTest {
+  protected:
+    void SetUp() override { reset_library_state(); }
+    void TearDown() override {
+        reset_library_state();
+        ::unsetenv("QVX_SETTINGS");
+        ::unsetenv("QVX_SIM_WIRE_LOG");
+    }
+    void map_ports(const std::string &com2) {
+        const std::string settings = scratch_file(
+            "ports.reg", "[QVX_Library\\Ports]\n\"COM1\"=\"sim:fast\"\n\"COM2\"=\"" + com2 + "\"\n");
+        ::setenv("QVX_SETTINGS", settings.c_str(), 1);
+    }
+};
+
+// A speed or parity the phone does not listen with garbles the bytes on the network's line as
+// on a local one: the phone hears the same garbage and answers nothing, the ping fails alike.
+TEST_F(LocalAndNetworkPorts, AWrongSpeedOrParityGarblesAsOnALocalLine) {
+    const std::string local_log = scratch_file("local.log"), network_log = scratch_file("network.log");
+    PhoneOnPty phone("service", "--rfc2217", "0", network_log);
+    map_ports("rfc2217://" + phone.device());
+    ::setenv("QVX_SIM_WIRE_LOG", local_log.c_str(), 1);
+    struct Case {
+        uint32_t baud;
+        uint8_t parity;
+        int32_t answered;
+    } cases[] = {{57600, 0, 0}, {115200, 2, 0}, {113000, 0, 1}, {115200, 0, 1}};
+    // Both phones live through all cases, so their garbage runs alike from byte to byte.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.baud) + " parity " + std::to_string(c.parity));
+        int32_t results[2];
+        uint32_t errors[2];
+        for (int32_t index : {0, 1}) {
+            const QvxHandle h = WComOpen(index, c.baud);
+            ASSERT_NE(h, QVX_INVALID_HANDLE);
+            ASSERT_EQ(WComParity(h, c.parity), 1);
+            results[index] = WPingMobile(h);
+            errors[index] = WComGetLastError();
+            ASSERT_EQ(WComClose(h), 1);
+        }
+        EXPECT_EQ(results[0], c.answered);
+        EXPECT_EQ(results[1], results[0]);
+        if (!c.answered) {
+            EXPECT_EQ(errors[0], error_word(fid::WComRead, err::no_header));
+            EXPECT_EQ(errors[1], errors[0]);
+        }
+    }
+    EXPECT_EQ(phone.stop(), 0);
+    const std::string local = file_text(local_log);
+    EXPECT_NE(local.find("| heard"), std::string::npos) << local;
+    EXPECT_EQ(file_text(network_log), local);
+}
+
+// Between the library and qvx-phone: passes the bytes both ways, and once cut() is called lets
+// `more` further bytes through from the phone, then closes both connections. Takes one
+// connection after another.
+class CuttingProxy {
+  public:
+    explicit CuttingProxy(uint16_t upstream_port) : upstream_port_(upstream_port) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = loopback(0);
+        socklen_t size = sizeof a;
+        bind(listener_, reinterpret_cast<sockaddr *>(&a), size);
+        listen(listener_, 1);
+        getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &size);
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~CuttingProxy() {
+        stop_ = true;
+        thread_.join();
+        close(listener_);
+    }
+    void cut(int more) { more_ = more; }
+    bool was_cut() const { return cut_done_; }
+    uint16_t port = 0;
+
+  private:
+    static sockaddr_in loopback(uint16_t p) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(p);
+        return a;
+    }
+    void run() {
+        while (!stop_) {
+            pollfd l{listener_, POLLIN, 0};
+            if (poll(&l, 1, 10) <= 0) continue;
+            const int client = accept(listener_, nullptr, nullptr);
+            const int phone = socket(AF_INET, SOCK_STREAM, 0);
+            const sockaddr_in a = loopback(upstream_port_);
+            if (connect(phone, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0) pass(client, phone);
+            close(phone);
+            close(client);
+        }
+    }
+    void pass(int client, int phone) {
+        const int on = 1;
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        setsockopt(phone, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        while (!stop_) {
+            pollfd p[2] = {{client, POLLIN, 0}, {phone, POLLIN, 0}};
+            if (poll(p, 2, 1) < 0) return;
+            uint8_t chunk[4096];
+            if (p[0].revents) {
+                const ssize_t n = recv(client, chunk, sizeof chunk, 0);
+                if (n <= 0) return;
+                send(phone, chunk, size_t(n), MSG_NOSIGNAL);
+            }
+            if (p[1].revents) {
+                const int more = more_;
+                ssize_t n = recv(phone, chunk, more >= 0 ? size_t(std::min<int>(more, sizeof chunk)) : sizeof chunk, 0);
+                if (more == 0) n = 0;
+                if (n <= 0) break;
+                send(client, chunk, size_t(n), MSG_NOSIGNAL);
+                if (more > 0) more_ = more - int(n);
+            }
+        }
+        if (more_ >= 0) cut_done_ = true, more_ = -1;
+    }
+
+    uint16_t upstream_port_;
+    int listener_ = -1;
+    std::atomic<int> more_{-1};
+    std::atomic<bool> stop_{false}, cut_done_{false};
+    std::thread thread_;
+};
+
+// Progress of the backup below: after the third block it cuts, on the network by the proxy
+// in the middle of the phone's next answer, on the local port by an adapter that is gone.
+std::function<void()> after_third_block;
+std::vector<uint16_t> backed_up;
+void QVX_CALL note_block(uint16_t, uint16_t, uint16_t current) {
+    backed_up.push_back(current);
+    if (backed_up.size() == 3 && after_third_block) after_third_block();
+}
+
+// A server that drops the connection in the middle of a block backup: the read in progress
+// fails, and every later request fails to go out, as on a local port whose adapter is pulled;
+// the blocks before are in the file, and the port still closes and opens again. A dead
+// connection fails each call at once, so the rest of the backup waits for no time-out.
+TEST_F(LocalAndNetworkPorts, ADroppedConnectionInABackupFailsItAsAPulledAdapterDoesAndThePortStillCloses) {
+    PhoneOnPty phone("service", "--rfc2217", "0");
+    ASSERT_EQ(phone.device().rfind("127.0.0.1:", 0), 0u) << phone.device();
+    CuttingProxy proxy(static_cast<uint16_t>(std::stoi(phone.device().substr(10))));
+    map_ports("rfc2217://127.0.0.1:" + std::to_string(proxy.port) + "?timeout=500");
+    struct Run {
+        int32_t result = -1;
+        uint32_t store_error = 0, error_word = 0;
+        std::vector<uint16_t> blocks;
+        std::string file;
+    } runs[2];
+    for (int32_t index : {0, 1}) {
+        SCOPED_TRACE(index == 0 ? "local" : "network");
+        reset_library_state();
+        std::shared_ptr<sim::Phone> local;
+        if (index == 0) {
+            local = sim::make_phone("", sim::virtual_clock());
+            sim::plug("COM1", local);
+            after_third_block = [&local] { local->wire().pc_faults.read = local->wire().pc_faults.write = true; };
+        } else {
+            after_third_block = [&proxy] { proxy.cut(2); };
+        }
+        backed_up.clear();
+        const QvxHandle h = WComOpen(index, 115200);
+        ASSERT_NE(h, QVX_INVALID_HANDLE);
+        ASSERT_EQ(WComSetTimeOut(h, 300), 1);
+        const std::string path = scratch_file("eelite-" + std::to_string(index) + ".txt");
+        FILE *file = WFileOpen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        const auto started = std::chrono::steady_clock::now();
+        runs[index].result = WComWriteUsedBlocksFromEeliteToFile(h, file, note_block);
+        const auto took = std::chrono::steady_clock::now() - started;
+        runs[index].store_error = GiveLastEeError();
+        runs[index].error_word = WComGetLastError();
+        WFileClose(file);
+        runs[index].file = file_text(path);
+        runs[index].blocks = backed_up;
+        if (local) local->wire().pc_faults = {};
+        EXPECT_EQ(WComClose(h), 1);
+        if (index == 1) {
+            EXPECT_TRUE(proxy.was_cut());
+            std::printf("the backup cut over the network failed after %lld ms of real time\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+            // The slot and the server are there for the next open.
+            const QvxHandle again = WComOpen(index, 115200);
+            ASSERT_NE(again, QVX_INVALID_HANDLE);
+            EXPECT_EQ(WPingMobile(again), 1);
+            EXPECT_EQ(WComClose(again), 1);
+        }
+    }
+    after_third_block = nullptr;
+    EXPECT_EQ(runs[0].result, 0);
+    EXPECT_EQ(runs[0].blocks.size(), 3u);
+    EXPECT_EQ(runs[0].store_error, 3u); // "Transmission-Error PC -> Mob"
+    EXPECT_EQ(runs[0].error_word, error_word(fid::WComWrite, err::write_failed));
+    EXPECT_EQ(runs[1].result, runs[0].result);
+    EXPECT_EQ(runs[1].store_error, runs[0].store_error);
+    EXPECT_EQ(runs[1].error_word, runs[0].error_word);
+    EXPECT_EQ(runs[1].blocks, runs[0].blocks);
+    EXPECT_EQ(runs[1].file, runs[0].file);
+    EXPECT_EQ(phone.stop(), 0);
 }
 
 } // namespace
