@@ -7,7 +7,8 @@
 //   < 02 01 03 14        bytes the phone sent
 //   > 02 01 03 14 | heard 7B C1 D6 2E
 //
-// A line ends where the direction changes, after 32 bytes, and where the PC's port closes.
+// A line ends where the direction changes, after 32 bytes, and where the PC's port closes
+// (which qvx-phone --pty cannot see: a pseudo-terminal shows no close).
 // "| heard" follows a line some of whose bytes the receiver heard as other bytes (its line
 // settings disagreed with the sender's): the bytes as it heard them.
 #pragma once
