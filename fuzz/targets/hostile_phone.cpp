@@ -5,6 +5,10 @@
 // pattern; where a function reports how much it filled, or promises to leave a buffer alone
 // when it fails, nothing else may have changed after the call.
 //
+// Functions whose arguments are pointers have a row written for them: the memory, store, EES,
+// DSP, connection, power and identity functions. Of the other subsystems (RF, UI tests,
+// links, peripherals) only those that take nothing but numbers have one so far.
+//
 // Input: the number of calls (1-4), a 16-bit row index for each (low byte first), a count of
 // argument bytes and the bytes, then the phone's script.
 // Seeds reach: qvx::sim::turn_hostile
@@ -46,6 +50,13 @@ void read_part(QvxHandle h, FuzzedDataProvider &in, bool eefull) {
     fuzz::require(got == 0 || got == length, "a part read gives its length or 0");
     if (!got) fuzz::require(buffer.untouched_from(0), "a failed part read leaves the buffer alone");
 }
+
+// The numbers a row passes, from the input's argument bytes.
+uint8_t u8(FuzzedDataProvider &in) { return in.ConsumeIntegral<uint8_t>(); }
+uint16_t u16(FuzzedDataProvider &in) { return in.ConsumeIntegral<uint16_t>(); }
+uint32_t u32(FuzzedDataProvider &in) { return in.ConsumeIntegral<uint32_t>(); }
+int32_t i32(FuzzedDataProvider &in) { return in.ConsumeIntegral<int32_t>(); }
+int8_t i8(FuzzedDataProvider &in) { return in.ConsumeIntegral<int8_t>(); }
 
 struct Row {
     const char *name;
@@ -417,17 +428,29 @@ const Row rows[] = {
     {"WPingMobile", [](QvxHandle h, FuzzedDataProvider &) { WPingMobile(h); }},
     {"WPingMobileFast", [](QvxHandle h, FuzzedDataProvider &) { WPingMobileFast(h); }},
     {"WPingApp", [](QvxHandle h, FuzzedDataProvider &) { WPingApp(h); }},
-    {"WForceGarbageCollectionEefull", [](QvxHandle h, FuzzedDataProvider &) { WForceGarbageCollectionEefull(h); }},
+    {"WForceGarbageCollectionEefull", [](QvxHandle h, FuzzedDataProvider &) {
+         WForceGarbageCollectionEefull(h);
+     }},
     {"WEraseCompleteEelite", [](QvxHandle h, FuzzedDataProvider &) { WEraseCompleteEelite(h); }},
     {"WEraseCompleteEefull", [](QvxHandle h, FuzzedDataProvider &) { WEraseCompleteEefull(h); }},
     {"WDSPPrepareToBoot", [](QvxHandle h, FuzzedDataProvider &) { WDSPPrepareToBoot(h); }},
-    {"WActivateTimingCommand", [](QvxHandle h, FuzzedDataProvider &) { WActivateTimingCommand(h); }},
-    {"WReadDSPFirmwareVersionCommand", [](QvxHandle h, FuzzedDataProvider &) { WReadDSPFirmwareVersionCommand(h); }},
+    {"WActivateTimingCommand", [](QvxHandle h, FuzzedDataProvider &) {
+         WActivateTimingCommand(h);
+     }},
+    {"WReadDSPFirmwareVersionCommand", [](QvxHandle h, FuzzedDataProvider &) {
+         WReadDSPFirmwareVersionCommand(h);
+     }},
     {"WActivateTiming", [](QvxHandle h, FuzzedDataProvider &) { WActivateTiming(h); }},
     {"WRebootDSPAudioTest", [](QvxHandle h, FuzzedDataProvider &) { WRebootDSPAudioTest(h); }},
-    {"WSwitchFromSMIToNormalMode", [](QvxHandle h, FuzzedDataProvider &) { WSwitchFromSMIToNormalMode(h); }},
-    {"WSwitchFromSMIToGsmMode", [](QvxHandle h, FuzzedDataProvider &) { WSwitchFromSMIToGsmMode(h); }},
-    {"WSwitchFromSMIToTdmaMode", [](QvxHandle h, FuzzedDataProvider &) { WSwitchFromSMIToTdmaMode(h); }},
+    {"WSwitchFromSMIToNormalMode", [](QvxHandle h, FuzzedDataProvider &) {
+         WSwitchFromSMIToNormalMode(h);
+     }},
+    {"WSwitchFromSMIToGsmMode", [](QvxHandle h, FuzzedDataProvider &) {
+         WSwitchFromSMIToGsmMode(h);
+     }},
+    {"WSwitchFromSMIToTdmaMode", [](QvxHandle h, FuzzedDataProvider &) {
+         WSwitchFromSMIToTdmaMode(h);
+     }},
     {"WSwitchSMI", [](QvxHandle h, FuzzedDataProvider &) { WSwitchSMI(h); }},
     {"WMobileOff", [](QvxHandle h, FuzzedDataProvider &) { WMobileOff(h); }},
     {"WKillMobile", [](QvxHandle h, FuzzedDataProvider &) { WKillMobile(h); }},
@@ -606,6 +629,416 @@ const Row rows[] = {
          fuzz::GuardedBuffer monitor(QVX_MONITOR_TEXT_SIZE), pin(QVX_CALL_ANSWER_SIZE);
          WStartMoni_Bln_Return(h, &monitor_length, &length, reinterpret_cast<char *>(monitor.data()),
                                reinterpret_cast<char *>(pin.data()));
+     }},
+    // The functions of the other subsystems that take nothing but numbers (RF, UI tests,
+    // links, the command twins), their arguments from the input.
+    // ---- commands.h ----
+    {"WClickBrennerKey", [](QvxHandle h, FuzzedDataProvider &in) {
+         WClickBrennerKey(h, u8(in), u8(in), u8(in));
+     }},
+    {"WConfigurePowerSaving", [](QvxHandle h, FuzzedDataProvider &in) {
+         WConfigurePowerSaving(h, u8(in));
+     }},
+    {"WControlBarom", [](QvxHandle h, FuzzedDataProvider &) { WControlBarom(h); }},
+    {"WControlLightCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WControlLightCommand(h, u8(in), u8(in));
+     }},
+    {"WDisablePciSapi", [](QvxHandle h, FuzzedDataProvider &) { WDisablePciSapi(h); }},
+    {"WDispType", [](QvxHandle h, FuzzedDataProvider &) { WDispType(h); }},
+    {"WDispUpdate", [](QvxHandle h, FuzzedDataProvider &in) {
+         WDispUpdate(h, u16(in), u16(in), u16(in), u16(in));
+     }},
+    {"WEnablePciSapi", [](QvxHandle h, FuzzedDataProvider &) { WEnablePciSapi(h); }},
+    {"WEndShortCycleMeasure", [](QvxHandle h, FuzzedDataProvider &) { WEndShortCycleMeasure(h); }},
+    {"WGenerateDispPattern", [](QvxHandle h, FuzzedDataProvider &in) {
+         WGenerateDispPattern(h, u8(in));
+     }},
+    {"WGetBaromCalData", [](QvxHandle h, FuzzedDataProvider &) { WGetBaromCalData(h); }},
+    {"WGetBaromData", [](QvxHandle h, FuzzedDataProvider &) { WGetBaromData(h); }},
+    {"WGetBaromRawData", [](QvxHandle h, FuzzedDataProvider &) { WGetBaromRawData(h); }},
+    {"WGetBaromStatus", [](QvxHandle h, FuzzedDataProvider &) { WGetBaromStatus(h); }},
+    {"WGetDispBuffAdr", [](QvxHandle h, FuzzedDataProvider &) { WGetDispBuffAdr(h); }},
+    {"WGetDispColorAdr", [](QvxHandle h, FuzzedDataProvider &) { WGetDispColorAdr(h); }},
+    {"WGetGprsBLERCounterCommand", [](QvxHandle h, FuzzedDataProvider &) {
+         WGetGprsBLERCounterCommand(h);
+     }},
+    {"WGetHardwareDat", [](QvxHandle h, FuzzedDataProvider &in) { WGetHardwareDat(h, u8(in)); }},
+    {"WGetHardwareIdent", [](QvxHandle h, FuzzedDataProvider &) { WGetHardwareIdent(h); }},
+    {"WGetHardwareInf", [](QvxHandle h, FuzzedDataProvider &in) { WGetHardwareInf(h, u8(in)); }},
+    {"WGetIEListCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WGetIEListCommand(h, u16(in));
+     }},
+    {"WGetIQDriftValuesCommand", [](QvxHandle h, FuzzedDataProvider &) {
+         WGetIQDriftValuesCommand(h);
+     }},
+    {"WGetIQMeanValuesCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WGetIQMeanValuesCommand(h, u8(in));
+     }},
+    {"WGetL1Trace", [](QvxHandle h, FuzzedDataProvider &) { WGetL1Trace(h); }},
+    {"WGetMobileMode", [](QvxHandle h, FuzzedDataProvider &) { WGetMobileMode(h); }},
+    {"WGetNormalModeRXLevelCommand", [](QvxHandle h, FuzzedDataProvider &) {
+         WGetNormalModeRXLevelCommand(h);
+     }},
+    {"WGetPciInf", [](QvxHandle h, FuzzedDataProvider &in) { WGetPciInf(h, u8(in)); }},
+    {"WGetPowerValuesCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WGetPowerValuesCommand(h, u8(in));
+     }},
+    {"WGetPseudoRegAddress", [](QvxHandle h, FuzzedDataProvider &) { WGetPseudoRegAddress(h); }},
+    {"WGetSMIQValuesCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WGetSMIQValuesCommand(h, u8(in));
+     }},
+    {"WGetSingleIECommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WGetSingleIECommand(h, u16(in));
+     }},
+    {"WPing", [](QvxHandle h, FuzzedDataProvider &) { WPing(h); }},
+    {"WReadAfcNewCommand", [](QvxHandle h, FuzzedDataProvider &) { WReadAfcNewCommand(h); }},
+    {"WReadPowerAsicProjectCommand", [](QvxHandle h, FuzzedDataProvider &) {
+         WReadPowerAsicProjectCommand(h);
+     }},
+    {"WReadSensors", [](QvxHandle h, FuzzedDataProvider &) { WReadSensors(h); }},
+    {"WRedirectDisp", [](QvxHandle h, FuzzedDataProvider &) { WRedirectDisp(h); }},
+    {"WResetGprsBLERCounterCommand", [](QvxHandle h, FuzzedDataProvider &) {
+         WResetGprsBLERCounterCommand(h);
+     }},
+    {"WRestoreDisp", [](QvxHandle h, FuzzedDataProvider &) { WRestoreDisp(h); }},
+    {"WSendCpuSpeedCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSendCpuSpeedCommand(h, u8(in));
+     }},
+    {"WSendKillMobile", [](QvxHandle h, FuzzedDataProvider &) { WSendKillMobile(h); }},
+    {"WSendTestVibra", [](QvxHandle h, FuzzedDataProvider &in) { WSendTestVibra(h, u8(in)); }},
+    {"WSetActiveDisp", [](QvxHandle h, FuzzedDataProvider &in) { WSetActiveDisp(h, u8(in)); }},
+    {"WSetAfcNewCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetAfcNewCommand(h, u16(in));
+     }},
+    {"WSetContrast", [](QvxHandle h, FuzzedDataProvider &in) { WSetContrast(h, u8(in)); }},
+    {"WSetEnvTemp", [](QvxHandle h, FuzzedDataProvider &in) { WSetEnvTemp(h, u16(in)); }},
+    {"WSetKeyValueRampCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetKeyValueRampCommand(h, u16(in));
+     }},
+    {"WSetMonBandWithChannelCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetMonBandWithChannelCommand(h, u8(in), u16(in), u8(in), u8(in));
+     }},
+    {"WSetMonChannelCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetMonChannelCommand(h, u16(in), u8(in));
+     }},
+    {"WSetPaCompCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetPaCompCommand(h, u8(in));
+     }},
+    {"WSetPowerManagementCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetPowerManagementCommand(h, u8(in), u16(in));
+     }},
+    {"WSetPowerModeCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetPowerModeCommand(h, u8(in));
+     }},
+    {"WSetRampBidCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetRampBidCommand(h, u32(in));
+     }},
+    {"WSetRxTxBandWithChannelCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetRxTxBandWithChannelCommand(h, u8(in), u16(in), u8(in), u8(in));
+     }},
+    {"WSetRxTxChannelCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetRxTxChannelCommand(h, u16(in), u8(in));
+     }},
+    {"WSetTXPWMCommand", [](QvxHandle h, FuzzedDataProvider &in) { WSetTXPWMCommand(h, u8(in)); }},
+    {"WSetTimingScenarioCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetTimingScenarioCommand(h, u32(in));
+     }},
+    {"WSetTxProgrammingWordCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetTxProgrammingWordCommand(h, u16(in));
+     }},
+    {"WSetV28RampBidCommand1", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetV28RampBidCommand1(h, u8(in), u8(in), u8(in), u16(in), u32(in));
+     }},
+    {"WSetV28RampBidCommand2", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetV28RampBidCommand2(h, u8(in), u8(in), u16(in));
+     }},
+    {"WSetVelaTXPWMCommand", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetVelaTXPWMCommand(h, u16(in), u8(in));
+     }},
+    {"WStartShortCycleMeasure", [](QvxHandle h, FuzzedDataProvider &) {
+         WStartShortCycleMeasure(h);
+     }},
+    {"WSwitchMobileOff", [](QvxHandle h, FuzzedDataProvider &) { WSwitchMobileOff(h); }},
+    {"WSwitchOffDisp", [](QvxHandle h, FuzzedDataProvider &) { WSwitchOffDisp(h); }},
+    // ---- dsp_sensors.h ----
+    {"WSimulateEnvTemp", [](QvxHandle h, FuzzedDataProvider &in) { WSimulateEnvTemp(h, i32(in)); }},
+    {"WTestTemp25", [](QvxHandle h, FuzzedDataProvider &) { WTestTemp25(h); }},
+    {"WWriteZ9LightSensorDataToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteZ9LightSensorDataToEELite(h, u16(in), u16(in));
+     }},
+    // ---- info.h ----
+    {"WDeleteExitCode", [](QvxHandle h, FuzzedDataProvider &) { WDeleteExitCode(h); }},
+    {"WDeleteExitList_N83ff", [](QvxHandle h, FuzzedDataProvider &) { WDeleteExitList_N83ff(h); }},
+    {"WInitIMEI", [](QvxHandle h, FuzzedDataProvider &) { WInitIMEI(h); }},
+    {"WResetGprsBLERCounter", [](QvxHandle h, FuzzedDataProvider &) { WResetGprsBLERCounter(h); }},
+    {"WSimulateChipCard", [](QvxHandle h, FuzzedDataProvider &) { WSimulateChipCard(h); }},
+    // ---- links.h ----
+    {"WAcceptConnection", [](QvxHandle h, FuzzedDataProvider &) { WAcceptConnection(h); }},
+    {"WActivateBluetoothMapper", [](QvxHandle h, FuzzedDataProvider &) {
+         WActivateBluetoothMapper(h);
+     }},
+    {"WBlueToothContinuousWaveApp", [](QvxHandle h, FuzzedDataProvider &in) {
+         WBlueToothContinuousWaveApp(h, u8(in));
+     }},
+    {"WBlueToothDUTMode", [](QvxHandle h, FuzzedDataProvider &) { WBlueToothDUTMode(h); }},
+    {"WCallToTester", [](QvxHandle h, FuzzedDataProvider &in) { WCallToTester(h, u16(in)); }},
+    {"WContinuousWave", [](QvxHandle h, FuzzedDataProvider &in) { WContinuousWave(h, u8(in)); }},
+    {"WCopyBtDataFromBtDeviceToEelite", [](QvxHandle h, FuzzedDataProvider &) {
+         WCopyBtDataFromBtDeviceToEelite(h);
+     }},
+    {"WCopyBtDataFromEeliteToBtDevice", [](QvxHandle h, FuzzedDataProvider &) {
+         WCopyBtDataFromEeliteToBtDevice(h);
+     }},
+    {"WEnableDebugEvents", [](QvxHandle h, FuzzedDataProvider &in) {
+         WEnableDebugEvents(h, i32(in));
+     }},
+    {"WEnableTestMode", [](QvxHandle h, FuzzedDataProvider &) { WEnableTestMode(h); }},
+    {"WInitDevice", [](QvxHandle h, FuzzedDataProvider &) { WInitDevice(h); }},
+    {"WInitIrDA", [](QvxHandle h, FuzzedDataProvider &) { WInitIrDA(h); }},
+    {"WReadDataFromBtDevice", [](QvxHandle h, FuzzedDataProvider &) { WReadDataFromBtDevice(h); }},
+    {"WSendDefaultBDData", [](QvxHandle h, FuzzedDataProvider &) { WSendDefaultBDData(h); }},
+    {"WSetBtPowerLine", [](QvxHandle h, FuzzedDataProvider &in) { WSetBtPowerLine(h, i32(in)); }},
+    {"WSetBtToLowPowerMode", [](QvxHandle h, FuzzedDataProvider &) { WSetBtToLowPowerMode(h); }},
+    {"WSetManufactureMode", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetManufactureMode(h, i32(in));
+     }},
+    {"WSwitchBlueTooth", [](QvxHandle h, FuzzedDataProvider &in) { WSwitchBlueTooth(h, i32(in)); }},
+    {"WTrimSingleChannel", [](QvxHandle h, FuzzedDataProvider &in) {
+         WTrimSingleChannel(h, u8(in), u8(in));
+     }},
+    {"WWriteMobileInternalDataToBtDevice", [](QvxHandle h, FuzzedDataProvider &) {
+         WWriteMobileInternalDataToBtDevice(h);
+     }},
+    {"WWriteScanEnable", [](QvxHandle h, FuzzedDataProvider &in) { WWriteScanEnable(h, u8(in)); }},
+    // ---- peripherals.h ----
+    {"WCameraSetParametersGeneric", [](QvxHandle h, FuzzedDataProvider &in) {
+         WCameraSetParametersGeneric(h, u32(in), u32(in), u32(in), u32(in), u32(in), u32(in));
+     }},
+    {"WFMRadioWriteReg", [](QvxHandle h, FuzzedDataProvider &in) {
+         WFMRadioWriteReg(h, i32(in), u32(in));
+     }},
+    // ---- rf.h ----
+    {"WCorrectV28PrechargeBlock", [](QvxHandle h, FuzzedDataProvider &) {
+         WCorrectV28PrechargeBlock(h);
+     }},
+    {"WResetBCCHInfo", [](QvxHandle h, FuzzedDataProvider &) { WResetBCCHInfo(h); }},
+    {"WSetAFC", [](QvxHandle h, FuzzedDataProvider &in) { WSetAFC(h, u16(in)); }},
+    {"WSetAfcNew", [](QvxHandle h, FuzzedDataProvider &in) { WSetAfcNew(h, u16(in)); }},
+    {"WSetBCCHInfo", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetBCCHInfo(h, u32(in), u16(in));
+     }},
+    {"WSetBandWithChannel", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetBandWithChannel(h, i32(in), u16(in), i32(in), i32(in), i32(in));
+     }},
+    {"WSetChannelHitachi", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetChannelHitachi(h, u32(in), u32(in), u16(in), i32(in));
+     }},
+    {"WSetChannelHitachiIV", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetChannelHitachiIV(h, u32(in), u32(in), u16(in), i32(in));
+     }},
+    {"WSetChannelHitachiIVPlus", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetChannelHitachiIVPlus(h, u32(in), u32(in), u16(in), i32(in));
+     }},
+    {"WSetChannelSmarti", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetChannelSmarti(h, u32(in), u32(in), u16(in), i32(in));
+     }},
+    {"WSetChannelSmartiPlus", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetChannelSmartiPlus(h, u32(in), u32(in), u16(in), i32(in));
+     }},
+    {"WSetConexantVCXOCapA", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetConexantVCXOCapA(h, u8(in));
+     }},
+    {"WSetIPCoefficientsConexant", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetIPCoefficientsConexant(h, i8(in), i8(in), i8(in), i8(in));
+     }},
+    {"WSetIPCoefficientsXJ3x", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetIPCoefficientsXJ3x(h, i8(in), i8(in), i8(in), i8(in), i8(in), i8(in), i8(in), i8(in));
+     }},
+    {"WSetIPCorrectionConexant", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetIPCorrectionConexant(h, u8(in));
+     }},
+    {"WSetKeyValueRamp", [](QvxHandle h, FuzzedDataProvider &in) { WSetKeyValueRamp(h, u16(in)); }},
+    {"WSetPaComp", [](QvxHandle h, FuzzedDataProvider &in) { WSetPaComp(h, u8(in)); }},
+    {"WSetR62GSMRamp", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetR62GSMRamp(h, i32(in), i32(in), i32(in), u16(in));
+     }},
+    {"WSetR62PCNRamp", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetR62PCNRamp(h, i32(in), i32(in), i32(in), u16(in));
+     }},
+    {"WSetRXTXTiming", [](QvxHandle h, FuzzedDataProvider &in) { WSetRXTXTiming(h, i32(in)); }},
+    {"WSetTXPWM", [](QvxHandle h, FuzzedDataProvider &in) { WSetTXPWM(h, u8(in)); }},
+    {"WSetTxProgrammingWord", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetTxProgrammingWord(h, u16(in));
+     }},
+    {"WSetVelaTXPWM", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetVelaTXPWM(h, u16(in), u8(in));
+     }},
+    {"WSetXJ27PreChargeRampValue", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetXJ27PreChargeRampValue(h, u8(in));
+     }},
+    {"WWriteD27XIQOffsetAmplToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteD27XIQOffsetAmplToEELite(h, u16(in), u16(in), u8(in), u8(in));
+     }},
+    {"WWriteG74HingeTXPWMConstToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteG74HingeTXPWMConstToEELite(h, u8(in));
+     }},
+    {"WWriteG74IQOffsetAmplToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteG74IQOffsetAmplToEELite(h, u16(in), u16(in), u16(in), u16(in), u8(in), u8(in));
+     }},
+    {"WWriteG74TXPWMBlockV2Cond", [](QvxHandle h, FuzzedDataProvider &) {
+         WWriteG74TXPWMBlockV2Cond(h);
+     }},
+    {"WWriteG74TXPWMRefsToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteG74TXPWMRefsToEELite(h, u16(in), u16(in));
+     }},
+    {"WWriteG74TXPWMToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteG74TXPWMToEELite(h, u8(in), u8(in));
+     }},
+    {"WWriteIPCoefficientsConexantToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteIPCoefficientsConexantToEELite(h, i8(in), i8(in), i8(in), i8(in));
+     }},
+    {"WWriteIPCoefficientsXJ3xToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteIPCoefficientsXJ3xToEELite(h, i8(in), i8(in), i8(in), i8(in), i8(in), i8(in),
+                                          i8(in), i8(in));
+     }},
+    {"WWriteIQOffsetAmplToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteIQOffsetAmplToEELite(h, u16(in), u16(in), u16(in), u16(in), u8(in), u8(in));
+     }},
+    {"WWriteJ68TXPWMConstToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteJ68TXPWMConstToEELite(h, u8(in));
+     }},
+    {"WWriteN83IQOffsetAmplToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteN83IQOffsetAmplToEELite(h, u16(in), u16(in), u16(in), u16(in), u16(in), u16(in),
+                                       u8(in), u8(in));
+     }},
+    {"WWriteN83TXPWMRefsToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteN83TXPWMRefsToEELite(h, u16(in), u16(in));
+     }},
+    {"WWriteN83TXPWMToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteN83TXPWMToEELite(h, u8(in), u8(in), u8(in));
+     }},
+    {"WWriteR62RampToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteR62RampToEELite(h, i32(in), i32(in), i32(in), i32(in), u16(in));
+     }},
+    {"WWriteTXPWMToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteTXPWMToEELite(h, u8(in), u8(in));
+     }},
+    {"WWriteVelaTXPWMToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteVelaTXPWMToEELite(h, i32(in), u16(in));
+     }},
+    {"WWriteXJ37IQOffsetAmplToEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteXJ37IQOffsetAmplToEELite(h, u16(in), u16(in), u16(in), u16(in), u8(in), u8(in));
+     }},
+    // ---- ui_tests.h ----
+    {"WActivateNFControl", [](QvxHandle h, FuzzedDataProvider &) { WActivateNFControl(h); }},
+    {"WActivateNFDebugger", [](QvxHandle h, FuzzedDataProvider &) { WActivateNFDebugger(h); }},
+    {"WAudiMeasurement", [](QvxHandle h, FuzzedDataProvider &in) {
+         WAudiMeasurement(h, u32(in), u32(in), u32(in), u32(in));
+     }},
+    {"WAudoMeasurement", [](QvxHandle h, FuzzedDataProvider &in) {
+         WAudoMeasurement(h, u32(in), u32(in), u32(in), u16(in), u16(in));
+     }},
+    {"WClickABrennerKey", [](QvxHandle h, FuzzedDataProvider &in) {
+         WClickABrennerKey(h, u8(in), u8(in), u8(in));
+     }},
+    {"WControlLight", [](QvxHandle h, FuzzedDataProvider &in) {
+         WControlLight(h, u8(in), u8(in));
+     }},
+    {"WDeactivateNFControl", [](QvxHandle h, FuzzedDataProvider &) { WDeactivateNFControl(h); }},
+    {"WDeleteVoiceMemoOnRestart", [](QvxHandle h, FuzzedDataProvider &) {
+         WDeleteVoiceMemoOnRestart(h);
+     }},
+    {"WDisplayState", [](QvxHandle h, FuzzedDataProvider &in) { WDisplayState(h, u8(in)); }},
+    {"WGenerateDisplayPattern", [](QvxHandle h, FuzzedDataProvider &in) {
+         WGenerateDisplayPattern(h, u8(in));
+     }},
+    {"WGetAudioGaimShadowCommand", [](QvxHandle h, FuzzedDataProvider &) {
+         WGetAudioGaimShadowCommand(h);
+     }},
+    {"WLightOff", [](QvxHandle h, FuzzedDataProvider &) { WLightOff(h); }},
+    {"WPlayTone", [](QvxHandle h, FuzzedDataProvider &in) {
+         WPlayTone(h, u16(in), u16(in), u8(in));
+     }},
+    {"WPlayTone_OV", [](QvxHandle h, FuzzedDataProvider &in) { WPlayTone_OV(h, u16(in), u8(in)); }},
+    {"WPressKey", [](QvxHandle h, FuzzedDataProvider &in) { WPressKey(h, u8(in)); }},
+    {"WReconfigureNFControl", [](QvxHandle h, FuzzedDataProvider &in) {
+         WReconfigureNFControl(h, u8(in), u8(in), u8(in));
+     }},
+    {"WRedirectDisplay", [](QvxHandle h, FuzzedDataProvider &) { WRedirectDisplay(h); }},
+    {"WRedirectKey", [](QvxHandle h, FuzzedDataProvider &) { WRedirectKey(h); }},
+    {"WRedirectKeypad", [](QvxHandle h, FuzzedDataProvider &) { WRedirectKeypad(h); }},
+    {"WRestoreDisplay", [](QvxHandle h, FuzzedDataProvider &) { WRestoreDisplay(h); }},
+    {"WRestoreKey", [](QvxHandle h, FuzzedDataProvider &) { WRestoreKey(h); }},
+    {"WRestoreKeypad", [](QvxHandle h, FuzzedDataProvider &) { WRestoreKeypad(h); }},
+    {"WSetActiveDisplay", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetActiveDisplay(h, u8(in));
+     }},
+    {"WSetAudioLoop", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetAudioLoop(h, u32(in), u32(in), u32(in));
+     }},
+    {"WSetDisplayContrast", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetDisplayContrast(h, u8(in));
+     }},
+    {"WSetLight", [](QvxHandle h, FuzzedDataProvider &in) { WSetLight(h, u8(in)); }},
+    {"WSetNFScaling", [](QvxHandle h, FuzzedDataProvider &in) {
+         WSetNFScaling(h, u16(in), u16(in));
+     }},
+    {"WSpeechOff", [](QvxHandle h, FuzzedDataProvider &) { WSpeechOff(h); }},
+    {"WStartNFControl", [](QvxHandle h, FuzzedDataProvider &) { WStartNFControl(h); }},
+    {"WStartScanKeypadZ9", [](QvxHandle h, FuzzedDataProvider &) { WStartScanKeypadZ9(h); }},
+    {"WStopNFControl", [](QvxHandle h, FuzzedDataProvider &) { WStopNFControl(h); }},
+    {"WStopTone", [](QvxHandle h, FuzzedDataProvider &) { WStopTone(h); }},
+    {"WStoreAppIllumination", [](QvxHandle h, FuzzedDataProvider &in) {
+         WStoreAppIllumination(h, u16(in));
+     }},
+    {"WSwitchOffDisplay", [](QvxHandle h, FuzzedDataProvider &) { WSwitchOffDisplay(h); }},
+    {"WTestD27VibraCall", [](QvxHandle h, FuzzedDataProvider &in) {
+         WTestD27VibraCall(h, i32(in));
+     }},
+    {"WTestG74VibraCall", [](QvxHandle h, FuzzedDataProvider &in) {
+         WTestG74VibraCall(h, u32(in));
+     }},
+    {"WTestN83VibraCall", [](QvxHandle h, FuzzedDataProvider &in) {
+         WTestN83VibraCall(h, u32(in));
+     }},
+    {"WTestR62VibraCall", [](QvxHandle h, FuzzedDataProvider &in) {
+         WTestR62VibraCall(h, u32(in));
+     }},
+    {"WTestV28VibraCall", [](QvxHandle h, FuzzedDataProvider &in) {
+         WTestV28VibraCall(h, i32(in));
+     }},
+    {"WTestV28VibraCallPWM", [](QvxHandle h, FuzzedDataProvider &in) {
+         WTestV28VibraCallPWM(h, i32(in));
+     }},
+    {"WTestXJ27ChargePin", [](QvxHandle h, FuzzedDataProvider &in) {
+         WTestXJ27ChargePin(h, i32(in));
+     }},
+    {"WToneOV", [](QvxHandle h, FuzzedDataProvider &in) { WToneOV(h, u16(in), u8(in)); }},
+    {"WToneOff", [](QvxHandle h, FuzzedDataProvider &) { WToneOff(h); }},
+    {"WToneOn", [](QvxHandle h, FuzzedDataProvider &in) { WToneOn(h, u16(in), u16(in), u8(in)); }},
+    {"WWriteD27DisplayPattern", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteD27DisplayPattern(h, u32(in));
+     }},
+    {"WWriteD27XIsVibraAssembledToEElite", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteD27XIsVibraAssembledToEElite(h, u32(in));
+     }},
+    {"WWriteDisplayContrastToEEFull", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteDisplayContrastToEEFull(h, u8(in));
+     }},
+    {"WWriteDisplayPattern", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteDisplayPattern(h, u32(in), u32(in));
+     }},
+    {"WWriteE19DisplayPattern", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteE19DisplayPattern(h, u32(in));
+     }},
+    {"WWriteF19DisplayPattern", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteF19DisplayPattern(h, u32(in));
+     }},
+    {"WWriteGenericDisplayPattern", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteGenericDisplayPattern(h, u32(in), u16(in), u16(in));
+     }},
+    {"WWriteVRefForDisplayContrastToEefull", [](QvxHandle h, FuzzedDataProvider &in) {
+         WWriteVRefForDisplayContrastToEefull(h, u16(in));
      }},
 };
 constexpr size_t row_count = sizeof rows / sizeof rows[0];
