@@ -223,5 +223,55 @@ TEST_F(PeekPokeTest, FlashHookRunsAfterTheAnswerOfEachWrite) {
     EXPECT_EQ(memory().read(0x104000, 3), (Bytes{0x00, 0x00, 0xFF}));
 }
 
+TEST_F(PeekPokeTest, APowerLossInsideAFlashBlockLeavesAPrefixAndOneByteOnItsWay) {
+    const uint32_t flash = 0x104000;
+    struct Case {
+        Bytes old, bytes;
+        sim::TornWrite torn;
+        Bytes after;
+    };
+    const Case cases[] = {
+        {{0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}, {0, 0x00}, {0xFF, 0xFF, 0xFF}}, // nothing yet
+        {{0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}, {1, 0x0F}, {0x00, 0xF0, 0xFF}},
+        {{0xFF, 0xFF, 0xFF}, {0x12, 0x34, 0x56}, {3, 0xFF}, {0x12, 0x34, 0x56}}, // all, unanswered
+        {{0xFF, 0xFF, 0xFF}, {0x12, 0x34, 0x56}, {9, 0xFF}, {0x12, 0x34, 0x56}},
+        // Only bits the write clears can go, and only those in the mask: FC -> F0 halfway.
+        {{0xFC, 0xFF}, {0xF0, 0xFF}, {0, 0x04}, {0xF8, 0xFF}},
+        {{0xFC, 0xFF}, {0xF0, 0xFF}, {0, 0xFB}, {0xF4, 0xFF}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(hex(c.bytes) + " torn after " + std::to_string(c.torn.programmed));
+        memory().write(flash, c.old);
+        size_t asked = 0;
+        memory().power_fails_during = [&](sim::Phone &p, uint32_t address, size_t n) {
+            ++asked;
+            EXPECT_EQ(address, flash);
+            EXPECT_EQ(n, c.bytes.size());
+            p.set_mode(sim::Mode::off);
+            return std::optional<sim::TornWrite>(c.torn);
+        };
+        ASSERT_EQ(WAWriteFlashBlock(h, flash, uint16_t(c.bytes.size()), c.bytes.data()), 1);
+        uint8_t n = 0, data[32];
+        EXPECT_EQ(WComReceive(h, 0x02, 0x71, nullptr, &n, data), 0) << "never acknowledged";
+        EXPECT_EQ(asked, 1u);
+        EXPECT_EQ(memory().read(flash, c.bytes.size()), c.after);
+        phone->set_mode(sim::Mode::service);
+    }
+
+    // A write the flash refuses is refused as ever: the power is not asked about it.
+    memory().write(flash, Bytes{0x00});
+    size_t asked = 0;
+    memory().power_fails_during = [&](sim::Phone &, uint32_t, size_t) {
+        ++asked;
+        return std::optional<sim::TornWrite>(sim::TornWrite{});
+    };
+    const uint8_t erased = 0xFF;
+    ASSERT_EQ(WAWriteFlashBlock(h, flash, 1, &erased), 1);
+    uint8_t n = 0, data[32];
+    ASSERT_EQ(WComReceive(h, 0x02, 0x71, nullptr, &n, data), 1);
+    EXPECT_EQ(Bytes(data, data + n), (Bytes{0x71, sim::flash_status::needs_erase}));
+    EXPECT_EQ(asked, 0u);
+}
+
 } // namespace
 } // namespace qvx::testing

@@ -56,8 +56,17 @@ QVX_SIM_SERVICE(memory_service) {
     phone.serve(0x02, 0x71, [](Phone &p, const Frame &request) {
         if (request.data.size() < 7) return;
         auto &memory = p.state<PhoneMemory>();
-        const auto write =
-            memory.program_flash(get_u32(&request.data[1]), &request.data[7], block_count(request));
+        const uint32_t address = get_u32(&request.data[1]);
+        const uint8_t *bytes = &request.data[7];
+        const size_t count = block_count(request);
+        if (memory.power_fails_during &&
+            memory.flash_status_of(address, bytes, count) == qvx::sim::flash_status::written) {
+            if (const auto torn = memory.power_fails_during(p, address, count)) {
+                memory.program_flash_torn(address, bytes, count, *torn);
+                return;
+            }
+        }
+        const auto write = memory.program_flash(address, bytes, count);
         p.reply(0x02, {0x71, write.status});
         if (memory.after_flash_write) memory.after_flash_write(p, write);
     });

@@ -116,21 +116,34 @@ void PhoneMemory::store(uint32_t address, const uint8_t *bytes, size_t n) {
     }
 }
 
-FlashWrite PhoneMemory::program_flash(uint32_t address, const uint8_t *bytes, size_t n) {
-    FlashWrite w{address, std::vector<uint8_t>(bytes, bytes + n), flash_status::written,
-                 ++flash_writes_};
-    if (!in_flash(address, n)) {
-        w.status = flash_status::outside_flash;
-        return w;
-    }
+uint8_t PhoneMemory::flash_status_of(uint32_t address, const uint8_t *bytes, size_t n) const {
+    if (!in_flash(address, n)) return flash_status::outside_flash;
     for (size_t i = 0; i < n; ++i) {
-        const uint8_t old = read(address + static_cast<uint32_t>(i));
         // Programming only pulls bits from 1 to 0; rewriting a 0 as 0 is fine.
-        if (bytes[i] & ~old & 0xFF) w.status = flash_status::needs_erase;
+        if (bytes[i] & ~read(address + static_cast<uint32_t>(i)) & 0xFF)
+            return flash_status::needs_erase;
     }
+    return flash_status::written;
+}
+
+FlashWrite PhoneMemory::program_flash(uint32_t address, const uint8_t *bytes, size_t n) {
+    FlashWrite w{address, std::vector<uint8_t>(bytes, bytes + n), flash_status_of(address, bytes, n),
+                 ++flash_writes_};
     if (w.status == flash_status::written)
         for (size_t i = 0; i < n; ++i) bytes_.set(address + static_cast<uint32_t>(i), bytes[i]);
     return w;
+}
+
+void PhoneMemory::program_flash_torn(uint32_t address, const uint8_t *bytes, size_t n,
+                                     TornWrite torn) {
+    ++flash_writes_;
+    const size_t whole = std::min(torn.programmed, n);
+    for (size_t i = 0; i < whole; ++i) bytes_.set(address + static_cast<uint32_t>(i), bytes[i]);
+    if (whole == n) return;
+    const uint32_t at = address + static_cast<uint32_t>(whole);
+    const uint8_t old = read(at);
+    const uint8_t to_clear = old & static_cast<uint8_t>(~bytes[whole]);
+    bytes_.set(at, static_cast<uint8_t>(old & ~(to_clear & torn.partial_bits)));
 }
 
 // ---- Heap ----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qvx::sim {
@@ -48,6 +49,15 @@ struct FlashWrite {
     std::vector<uint8_t> bytes;
     uint8_t status = flash_status::written;
     size_t number = 0; // 1 for the first flash-block request this phone answered
+};
+
+// What a power loss leaves of a flash write it interrupts: the first `programmed` bytes are
+// programmed, the byte after them loses only those of the bits it was to clear that are also in
+// `partial_bits`, and the bytes after that keep what they held. Programming only clears bits,
+// so a torn byte lies between its old and its new value.
+struct TornWrite {
+    size_t programmed = 0;
+    uint8_t partial_bits = 0;
 };
 
 class PhoneMemory {
@@ -105,7 +115,16 @@ class PhoneMemory {
     // Programs flash: every byte must lie in flash (else outside_flash) and may only clear
     // bits (else needs_erase); a refused write changes nothing. Counts as one flash write.
     FlashWrite program_flash(uint32_t address, const uint8_t *bytes, size_t n);
+    // The status program_flash would give, with nothing programmed.
+    uint8_t flash_status_of(uint32_t address, const uint8_t *bytes, size_t n) const;
+    // Programs what a power loss leaves of a write that program_flash would carry out (see
+    // TornWrite). Counts as one flash write.
+    void program_flash_torn(uint32_t address, const uint8_t *bytes, size_t n, TornWrite torn);
     size_t flash_writes() const { return flash_writes_; }
+    // Asked before each flash-block request the phone would carry out: a TornWrite means the
+    // power fails while the piece is being programmed. The hook switches the phone off; the
+    // piece is programmed as far as the TornWrite says and no answer goes out.
+    std::function<std::optional<TornWrite>(Phone &, uint32_t address, size_t n)> power_fails_during;
     // Runs after each answered flash-block request, once its answer is on its way: the
     // place for a power cut after the k-th write (phone.set_mode(Mode::off)), or for
     // watching what was written.
