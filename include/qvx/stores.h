@@ -15,8 +15,10 @@ QVX_EXTERN_C_BEGIN
  * bytes (WAWriteFlashBlock, answer 0x71 with status), each tried three times. */
 
 /* Opens the store: pings (WPingMobile), reads its header with WPeekMemory, formats an erased
- * store ("EESV" 00 0A, a 0x400-byte directory at 0x100) and scans the directory, finishing
- * an interrupted rewrite where it can. Returns 1 with the store open; 0 with it closed, or
+ * store ("EESV" 00 0A, a 0x400-byte directory at 0x100), finishes a format that lost its
+ * power part-way (its header bytes programmed in order up to one on its way, the directory
+ * erased; only then is the directory read whole) and scans the directory, finishing an
+ * interrupted rewrite where it can. Returns 1 with the store open; 0 with it closed, or
  * "inconsistent" after 28 and 29 (then only WEesDeleteBlockWithPhysicalNr works).
  * Errors: (WEesInit, 22) no ping, 33 unreadable, 30 cannot be formatted, 46 EEFULL is there,
  * 26 unknown flash, 27 unknown version or layout, 28 block valid twice, 29 invalid state. */

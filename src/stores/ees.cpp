@@ -226,6 +226,61 @@ int32_t format_erased_store(QvxHandle handle) {
     return 1;
 }
 
+// What the format leaves in the header: the signature and version, ten erased bytes, then the
+// directory's offset and size.
+constexpr size_t header_size = layout_offset + 4;
+std::array<uint8_t, header_size> format_header() {
+    std::array<uint8_t, header_size> bytes;
+    bytes.fill(0xFF);
+    const uint8_t signature[6] = {'E', 'E', 'S', 'V', 0x00, format_version_minor};
+    std::memcpy(bytes.data() + signature_offset, signature, sizeof signature);
+    put_u16(bytes.data() + layout_offset, format_directory_offset);
+    put_u16(bytes.data() + layout_offset + 2, format_directory_size);
+    return bytes;
+}
+
+// A format that lost its power part-way through a piece leaves its bytes programmed in the
+// order it writes them, up to one byte that is on its way to its value (programming only
+// clears bits), with erased bytes after it and an empty directory. Formatting such an area
+// again finishes the job; any other area may hold another store's data and is judged as before.
+// `layout` holds the four bytes at 0x10 when they were read already; otherwise they are read
+// only if the header bytes could belong to such a format.
+bool format_cut_short(QvxHandle handle, const uint8_t (&header)[16], const uint8_t *layout) {
+    static const std::array<uint8_t, header_size> target = format_header();
+    static const uint8_t write_order[] = {0, 1, 2, 3, 4, 5, 0x10, 0x11, 0x12, 0x13};
+    uint8_t found[header_size];
+    std::memcpy(found, header, sizeof header);
+    auto torn_on_its_way = [&] {
+        size_t next = 0;
+        while (next < std::size(write_order) && found[write_order[next]] == target[write_order[next]])
+            ++next;
+        if (next == std::size(write_order)) return false; // a finished format
+        const uint8_t at = write_order[next];
+        if ((found[at] & target[at]) != target[at]) return false;
+        for (size_t i = next + 1; i < std::size(write_order); ++i)
+            if (found[write_order[i]] != 0xFF) return false;
+        for (size_t i = 6; i < layout_offset; ++i)
+            if (found[i] != 0xFF) return false;
+        return true;
+    };
+    if (layout) {
+        std::memcpy(found + layout_offset, layout, 4);
+    } else {
+        std::memset(found + layout_offset, 0xFF, 4);
+        if (!torn_on_its_way() ||
+            !peek(handle, store_base + layout_offset, 4, found + layout_offset))
+            return false;
+    }
+    if (!torn_on_its_way()) return false;
+    std::vector<uint8_t> directory(format_directory_size);
+    if (!peek(handle, store_base + format_directory_offset, format_directory_size,
+              directory.data()))
+        return false;
+    for (uint8_t byte : directory)
+        if (byte != 0xFF) return false;
+    return true;
+}
+
 struct Pair {
     uint32_t started = no_entry;
     uint32_t ending = no_entry;
@@ -385,9 +440,11 @@ extern "C" QVX_API int32_t QVX_CALL WEesInit(QvxHandle handle) QVX_GUARD {
         return information_failure();
     static const uint8_t signature[5] = {'E', 'E', 'S', 'V', 0x00};
     if (std::memcmp(header, signature, sizeof signature) != 0) {
-        for (size_t i = 0; i < sizeof signature; ++i)
-            if (header[i] != 0xFF) return cannot_format();
-        return format_erased_store(handle);
+        bool erased = true;
+        for (size_t i = 0; i < sizeof signature; ++i) erased = erased && header[i] == 0xFF;
+        if (erased) return format_erased_store(handle);
+        if (format_cut_short(handle, header, nullptr)) return format_erased_store(handle);
+        return cannot_format();
     }
     const int version = header[4] * 100 + header[5];
     uint8_t layout[4];
@@ -396,6 +453,10 @@ extern "C" QVX_API int32_t QVX_CALL WEesInit(QvxHandle handle) QVX_GUARD {
     const uint16_t directory_offset = get_u16(layout), directory_size = get_u16(layout + 2);
     // A format cut short leaves the layout erased: formatting again finishes it.
     if (directory_offset == 0xFFFF || directory_size == 0xFFFF) return format_erased_store(handle);
+
+    // A layout torn on its way to flash may look like one that leaves the store, or like a
+    // directory so large that no data fits.
+    if (format_cut_short(handle, header, layout)) return format_erased_store(handle);
 
     // A layout whose directory leaves the store would have entries written over the header
     // or past the store's end, into flash that is not ours.

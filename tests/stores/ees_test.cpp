@@ -68,6 +68,79 @@ TEST_F(EesOpenTest, AFormatCutShortIsFinished) {
     expect_space(128, 6912);
 }
 
+TEST_F(EesOpenTest, AnEntryTornWhileProgrammedCostsItsSlotButNoDataSpace) {
+    // Block 2 holds 10 bytes at offset 0; the power went while entry 1 was programmed, before
+    // its state: whatever its length and offset say, no data of its own followed.
+    const DirEntry torn[] = {
+        {.logical = 7, .length = 0xFFAA},                 // inside its length
+        {.logical = 7, .length = 30, .offset = 0xFF5D},   // inside its offset
+        {.logical = 7, .length = 3000, .offset = 10},     // all but its state
+        {.logical = 0xFF55},                              // inside its block number
+    };
+    for (const DirEntry &e : torn) {
+        SCOPED_TRACE(::testing::PrintToString(e));
+        memory().erase(area_start, area_size);
+        put_formatted_header();
+        put_block(0, 2, 0, pattern(10, 1));
+        put_entry(1, e);
+        ASSERT_EQ(WEesInit(h), 1) << message();
+        expect_space(126, 6902);
+        ASSERT_EQ(write_block(7, pattern(4, 2)), 1) << message();
+        EXPECT_EQ(entry(2), (DirEntry{7, 4, 10, state::valid}));
+        ASSERT_EQ(WEesInit(h), 1) << message();
+        EXPECT_EQ(read_block(2), pattern(10, 1));
+        EXPECT_EQ(read_block(7), pattern(4, 2));
+        expect_space(125, 6898);
+    }
+}
+
+TEST_F(EesOpenTest, AFormatTornInsideAPieceIsFinished) {
+    struct Case {
+        const char *name;
+        Bytes header; // the first 20 bytes of the area
+    };
+    auto with = [](std::initializer_list<std::pair<size_t, uint8_t>> bytes) {
+        Bytes header(20, 0xFF);
+        for (auto [at, value] : bytes) header[at] = value;
+        return header;
+    };
+    const std::initializer_list<std::pair<size_t, uint8_t>> signature = {
+        {0, 'E'}, {1, 'E'}, {2, 'S'}, {3, 'V'}, {4, 0x00}, {5, 0x0A}};
+    auto signed_with = [&](std::initializer_list<std::pair<size_t, uint8_t>> layout) {
+        Bytes header = with(signature);
+        for (auto [at, value] : layout) header[at] = value;
+        return header;
+    };
+    const Case cases[] = {
+        // 'S' (0x53) with one of its bits still set: refused as foreign bytes before.
+        {"signature torn in its third byte", with({{0, 'E'}, {1, 'E'}, {2, 0x57}})},
+        {"signature torn in its first byte", with({{0, 0xE5}})},
+        // A directory size of 0xFFAA: refused as an unknown version before.
+        {"directory size torn in its low byte", signed_with({{16, 0x00}, {17, 0x01}, {18, 0xAA}})},
+        // A directory size of 0x1F00 fills the store: it opened with no room for data before.
+        {"directory size torn in its high byte",
+         signed_with({{16, 0x00}, {17, 0x01}, {18, 0x00}, {19, 0x1F}})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        memory().erase(area_start, area_size);
+        memory().write(base, c.header);
+        mark();
+        const int32_t opened = WEesInit(h);
+        EXPECT_EQ(opened, 1) << message();
+        if (opened != 1) continue;
+        EXPECT_EQ(flash_writes(), (std::vector<FlashPiece>{
+                                      {0x104000, {'E', 'E', 'S', 'V', 0x00, 0x0A}},
+                                      {0x104010, {0x00, 0x01}},
+                                      {0x104012, {0x00, 0x04}},
+                                  }));
+        expect_space(128, 6912);
+        ASSERT_EQ(write_block(4, pattern(6, 3)), 1) << message();
+        ASSERT_EQ(WEesInit(h), 1) << message();
+        EXPECT_EQ(read_block(4), pattern(6, 3));
+    }
+}
+
 TEST_F(EesOpenTest, OpeningsThatFail) {
     struct Case {
         const char *name;
@@ -79,6 +152,36 @@ TEST_F(EesOpenTest, OpeningsThatFail) {
     const std::vector<Case> cases = {
         {"foreign bytes", [&] { memory().write(base, {'E', 'E', 'S', 'W', 0x00}); },
          err::format_failed, "Impossible to \"format\" EES, you must erase the whole block\n", 0},
+        // A format torn part-way is finished only over an empty directory, and only where the
+        // bytes are those a torn format leaves.
+        {"torn signature over a directory in use",
+         [&] {
+             memory().write(base, {'E', 'E', 0x57});
+             put_block(0, 1, 0, pattern(3, 1));
+         },
+         err::format_failed, "Impossible to \"format\" EES, you must erase the whole block\n", 0},
+        {"torn signature with a later byte written",
+         [&] { memory().write(base, {'E', 0x55, 'S'}); }, err::format_failed,
+         "Impossible to \"format\" EES, you must erase the whole block\n", 0},
+        {"torn signature beside written unused bytes",
+         [&] {
+             memory().write(base, {'E', 'E', 0x57});
+             memory().write(base + 8, 0x00);
+         },
+         err::format_failed, "Impossible to \"format\" EES, you must erase the whole block\n", 0},
+        {"torn signature beside the EEFULL marker",
+         [&] {
+             hold_eefull_marker(*phone);
+             memory().write(base, {'E', 'E', 0x57});
+         },
+         err::format_failed, "Impossible to \"format\" EES, you must erase the whole block\n", 0},
+        {"torn directory size over a directory in use",
+         [&] {
+             put_formatted_header();
+             memory().write(base + 0x12, {0xAA, 0xFF});
+             put_block(0, 1, 0, pattern(3, 1));
+         },
+         err::unknown_ees_version, "Unknown EES-Version !\n", 0},
         {"EEFULL marker", [&] { hold_eefull_marker(*phone); }, err::flash_has_eefull,
          "Mobile already contains EEFULL ! Don't touch any more \n", 0},
         {"version 0.11",
