@@ -118,6 +118,7 @@ class Phone {
     void clear_faults() { faults_.clear(); }
     // The requests the phone understood, in order.
     const std::vector<Frame> &requests() const { return requests_; }
+    void clear_requests() { requests_.clear(); }
 
     // Per-subsystem models: created on first use, one per phone.
     template <class T> T &state() {
