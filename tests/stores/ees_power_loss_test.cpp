@@ -420,7 +420,8 @@ TEST_P(EesPowerLossRandomTest, Sequence) {
     cut_everywhere(sequence);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, EesPowerLossRandomTest, ::testing::Values(11u, 23u, 37u, 41u));
+INSTANTIATE_TEST_SUITE_P(Seeds, EesPowerLossRandomTest, ::testing::Values(11u, 23u, 37u, 41u),
+                         [](const auto &seed) { return std::to_string(seed.param); });
 
 TEST_F(EesPowerLossTest, NearlyFullDirectory) { cut_everywhere(near_full_directory()); }
 
