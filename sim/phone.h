@@ -5,6 +5,7 @@
 // register themselves with QVX_SIM_SERVICE; their models hang off the phone as `state<T>()`.
 #pragma once
 
+#include "sim/ring.h"
 #include "sim/scheduler.h"
 #include "sim/wire.h"
 
@@ -116,8 +117,10 @@ class Phone {
     void duplicate_next_answer();
     void inject_before_next_answer(std::vector<uint8_t> unwanted);
     void clear_faults() { faults_.clear(); }
-    // The requests the phone understood, in order.
-    const std::vector<Frame> &requests() const { return requests_; }
+    // The latest requests the phone understood, in order; positions count every request.
+    static constexpr size_t requests_kept = size_t{1} << 14;
+    const Ring<Frame> &requests() const { return requests_; }
+    void set_requests_kept(size_t frames) { requests_.set_capacity(frames); }
     void clear_requests() { requests_.clear(); }
 
     // Per-subsystem models: created on first use, one per phone.
@@ -144,7 +147,7 @@ class Phone {
     std::map<std::pair<uint8_t, int>, Service> overrides_;
     std::map<std::pair<uint8_t, int>, std::vector<Service>> scripts_;
     std::deque<AnswerFault> faults_;
-    std::vector<Frame> requests_;
+    Ring<Frame> requests_{requests_kept};
     std::vector<uint8_t> pending_; // bytes of the frame being received
     std::map<std::type_index, std::shared_ptr<void>> states_;
 };

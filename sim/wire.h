@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/line.h"
+#include "sim/ring.h"
 #include "sim/scheduler.h"
 
 #include <cstdint>
@@ -95,10 +96,14 @@ class Wire {
     // Bytes the PC has written that have not reached the phone yet, oldest first.
     std::vector<uint8_t> pc_in_flight() const { return {tx_.begin(), tx_.end()}; }
 
-    // ---- The log of every byte each way ----
-    const std::vector<WireByte> &log() const { return log_; }
+    // ---- The log of the bytes each way ----
+    // The latest log_capacity bytes (16 MiB of entries, some fifteen minutes of both ways at
+    // 921600 baud): a phone that runs all day costs no more. Positions count every byte.
+    static constexpr size_t log_capacity = size_t{1} << 20;
+    const Ring<WireByte> &log() const { return log_; }
     void clear_log() { log_.clear(); }
-    // The bytes one way, in order, from log position `from` on.
+    void set_log_capacity(size_t bytes) { log_.set_capacity(bytes); }
+    // The bytes one way, in order, from log position `from` on (still kept).
     std::vector<uint8_t> bytes(Direction direction, size_t from = 0) const;
 
   private:
@@ -111,7 +116,7 @@ class Wire {
     uint64_t garble_position_ = 0;
     std::deque<uint8_t> rx_; // arrived at the PC, not yet read
     std::deque<uint8_t> tx_; // written by the PC, still on the line
-    std::vector<WireByte> log_;
+    Ring<WireByte> log_{log_capacity};
 };
 
 } // namespace qvx::sim

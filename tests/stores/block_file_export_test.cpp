@@ -1,6 +1,7 @@
 // Backup of a store into a block text file, against the simulated phone's stores.
 #include "stores/block_file_text.h"
 #include "stores/block_service_support.h"
+#include "support/failing_new.h"
 
 #include <array>
 
@@ -42,6 +43,36 @@ TEST_F(BlockFileExportTest, WritesEveryReadableBlockAndSkipsTheRest) {
                                                  store_frame({0x05, 2, 0}),
                                                  store_frame({0x04, 2, 0, 0, 0, 0, 0})}));
     EXPECT_EQ(progress_calls, (std::vector<std::array<uint16_t, 3>>{{0, 2, 0}, {0, 2, 2}}));
+}
+
+// A station backs up phone after phone all day on one simulated port. The phone's records of
+// the wire and of the requests it understood keep their latest entries only (made small here),
+// so an hour of backups, one a minute on virtual time, ends holding what the first few held.
+TEST_F(BlockFileExportTest, AnHourOfBackupsKeepsTheSimulatedPhonesMemoryBounded) {
+    for (uint16_t id = 0; id < 20; ++id) stores().eelite.put(id, 1, Bytes(200, static_cast<uint8_t>(id)));
+    phone->wire().set_log_capacity(4096);
+    phone->set_requests_kept(64);
+    const auto backup = [&] {
+        std::FILE *out = temporary_file();
+        EXPECT_EQ(WComWriteUsedBlocksFromEeliteToFile(h, out, nullptr), 1);
+        std::fclose(out);
+        phone->clock().advance(sim::from_ms(60'000));
+    };
+    const sim::Time start = phone->clock().now();
+    for (int i = 0; i < 5; ++i) backup(); // the records fill up
+    const long long held = allocations::live_bytes();
+    const size_t logged = phone->wire().log().size(), understood = phone->requests().size();
+    for (int i = 5; i < 60; ++i) backup();
+    EXPECT_GE(phone->clock().now() - start, sim::from_ms(3'600'000));
+    const auto &log = phone->wire().log();
+    EXPECT_EQ(log.size() - logged, 55u * 7512) << "every byte of each backup went over the wire";
+    EXPECT_EQ(log.size() - log.first_kept(), 4096u);
+    // The highest identifier, then for each block its size and ten pieces of 20 bytes.
+    EXPECT_EQ(phone->requests().size() - understood, 55u * (1 + 20 * 11));
+    EXPECT_EQ(phone->requests().size() - phone->requests().first_kept(), 64u);
+    // The last request kept is the last piece of the last block.
+    EXPECT_EQ(phone->requests()[phone->requests().size() - 1].data, (Bytes{0x04, 19, 0, 180, 0, 20, 0, 0xB7}));
+    EXPECT_LT(allocations::live_bytes() - held, 32 * 1024) << "held before the hour's last 55 backups: " << held;
 }
 
 // Block 1 exists, but its size question goes unanswered (asked twice): the backup goes on

@@ -9,6 +9,16 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#define QVX_BLOCK_SIZE(p) _msize(p)
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#define QVX_BLOCK_SIZE(p) malloc_usable_size(p)
+#else
+#define QVX_BLOCK_SIZE(p) 0
+#endif
+
 namespace qvx::testing::allocations {
 namespace {
 
@@ -17,6 +27,8 @@ std::atomic<bool> tripped{false};
 std::atomic<size_t> requested{0};
 
 } // namespace
+
+std::atomic<long long> held{0};
 
 void fail_nth(long n) {
     tripped = false;
@@ -29,6 +41,7 @@ bool disarm() {
 }
 
 size_t bytes_requested() { return requested.load(); }
+long long live_bytes() { return held.load(); }
 
 } // namespace qvx::testing::allocations
 
@@ -44,12 +57,20 @@ void *operator new(std::size_t size) {
     }
     if (void *p = std::malloc(size ? size : 1)) {
         requested.fetch_add(size, std::memory_order_relaxed);
+        held += static_cast<long long>(QVX_BLOCK_SIZE(p));
         return p;
     }
     throw std::bad_alloc();
 }
 void *operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+namespace {
+void release(void *p) noexcept {
+    if (!p) return;
+    qvx::testing::allocations::held -= static_cast<long long>(QVX_BLOCK_SIZE(p));
+    std::free(p);
+}
+} // namespace
+void operator delete(void *p) noexcept { release(p); }
+void operator delete[](void *p) noexcept { release(p); }
+void operator delete(void *p, std::size_t) noexcept { release(p); }
+void operator delete[](void *p, std::size_t) noexcept { release(p); }
