@@ -90,11 +90,17 @@ class WireLine final : public platform::Line {
 struct Traffic {
     int64_t bytes = 0;
     int64_t answers = 0;
+    int64_t waits_ns = 0; // the waits the behaviour prescribes between exchanges
     // One request of `request_data` data bytes and its answer of `answer_data` (each frame
     // has its 3 header bytes).
     void exchange(size_t request_data, size_t answer_data) {
         bytes += static_cast<int64_t>(3 + request_data + 3 + answer_data);
         ++answers;
+    }
+    void add(const Traffic &other) {
+        bytes += other.bytes;
+        answers += other.answers;
+        waits_ns += other.waits_ns;
     }
 };
 
@@ -134,6 +140,26 @@ void block_read_traffic(Traffic &t, size_t size) {
     } while (done < size);
 }
 
+// A DSP boot stages the image in phone memory: the allocation (0x01, size; answer 0x01 and
+// the address), the image in pokes, the boot command (0x13, address; answered once the phone
+// has loaded the program), the 100 ms the free waits before it asks (0x02, address; answer
+// 0x02), and the start command (0x30, count, the words 0x000B and 0x0001; answer 0x30).
+Traffic dsp_boot_traffic(size_t image) {
+    Traffic t;
+    t.exchange(1 + 2, 1 + 4);
+    t.add(poke_traffic(image));
+    t.exchange(1 + 4, 1);
+    t.waits_ns += 100 * 1'000'000;
+    t.exchange(1 + 4, 1);
+    t.exchange(1 + 2 + 2 * 2, 1);
+    return t;
+}
+
+// A byte's line time to the nanosecond (start bit, 8 data bits, parity if any, stop bit).
+int64_t line_ns(int64_t bytes, int64_t bits, uint32_t baud) {
+    return bytes * ((bits * 1'000'000'000 + baud / 2) / baud);
+}
+
 struct Operation {
     // Puts the phone (and the port) in the state the operation starts from.
     std::function<void(sim::Phone &, QvxHandle)> prepare = [](sim::Phone &, QvxHandle) {};
@@ -142,9 +168,11 @@ struct Operation {
     std::function<int64_t(sim::Phone &)> phone_work_ns = [](sim::Phone &) { return int64_t{0}; };
     // Waits the behaviour prescribes that are not sleeps: the time-outs it must wait out.
     std::string prescribed_note;
-    // The protocol's traffic for the operation; without it the row has no bound of its own
-    // and is reported only.
+    // The protocol's traffic for the operation at one line speed, 8N1 throughout.
     std::function<Traffic()> protocol;
+    // Or, for an operation that changes the line's speed and parity on the way, its bound as a
+    // whole (from the same rules, step by step). Without either the row is reported only.
+    std::function<int64_t(sim::Phone &, uint32_t baud)> bound_ns;
 };
 
 void wire_efficiency(benchmark::State &state, uint32_t baud, const Operation &op) {
@@ -172,9 +200,11 @@ void wire_efficiency(benchmark::State &state, uint32_t baud, const Operation &op
         if (op.protocol) {
             // 8 data bits, no parity: 10 bits a byte.
             const Traffic t = op.protocol();
-            bound = static_cast<double>(t.bytes) * 10e9 / baud +
+            bound = static_cast<double>(line_ns(t.bytes, 10, baud)) +
                     static_cast<double>(t.answers) * static_cast<double>(phone->turnaround) +
-                    static_cast<double>(op.phone_work_ns(*phone));
+                    static_cast<double>(t.waits_ns) + static_cast<double>(op.phone_work_ns(*phone));
+        } else if (op.bound_ns) {
+            bound = static_cast<double>(op.bound_ns(*phone, baud));
         } else {
             bound = static_cast<double>(meter.line_ns) +
                     static_cast<double>(meter.answers) * static_cast<double>(phone->turnaround) +
@@ -203,7 +233,7 @@ void wire_efficiency(benchmark::State &state, uint32_t baud, const Operation &op
     std::snprintf(note, sizeof note, "%.1f ms virtual, bound %.1f ms, %d answers; time-outs waited out: %s%s%s",
                   took_ms, bound_ms, answers, time_outs.empty() ? "none" : (time_outs + " ms").c_str(),
                   op.prescribed_note.empty() ? "" : "; ", op.prescribed_note.c_str());
-    if (op.protocol)
+    if (op.protocol || op.bound_ns)
         report_row(state, ratio, "", ">= 0.99 of the protocol's bound", ratio >= 0.99, note);
     else
         report_figure(state, ratio, "", std::string("bound taken from the run's own bytes and waits; ") + note);
@@ -245,7 +275,8 @@ const Operation eelite_2k{.run = [](QvxHandle h) {
 int64_t dsp_load(sim::Phone &p) { return p.state<sim::DspModel>().load_time; }
 
 const Operation boot_dsp{.run = [](QvxHandle h) { return WBootDSP(h, DSP_VP0_Len, DSP_VP0_Prog) != 0; },
-                         .phone_work_ns = dsp_load};
+                         .phone_work_ns = dsp_load,
+                         .protocol = [] { return dsp_boot_traffic(DSP_VP0_Len); }};
 
 // A backup of 200 blocks of 64 bytes, as the export writes it.
 std::FILE *backup_of_200_blocks() {
@@ -267,18 +298,44 @@ const Operation import_200{.run = [](QvxHandle h) {
     return t;
 }};
 
+// The boot-route entry at `baud` (WInitServiceMode without flush or delay), step by step as the
+// behaviour prescribes it, with the boot ROM's bytes at 19200 baud, even parity (11 bits):
+// 19200 baud set (its 2 + 100 ms) and even parity (10 ms); DTR up, the 55 ms before the first
+// 0x55, the ROM's 0xA0; the boot block (length, 104 bytes, check byte) and its 0xA5, whose first
+// 20-ms wait runs out while the block is still on the line, so it costs nothing of its own;
+// the line put back (parity 10 ms, the speed 2 + 100 ms); pings sent while the software still
+// starts each wait out the port's time-out (its 50-ms steps, 250 ms), as many as the phone's
+// start-up needs; the ping that is answered; then the DSP boot with its program's load.
+constexpr int64_t ms_ns = 1'000'000;
+constexpr int64_t port_timeout_ns = 250 * ms_ns;
+
+int64_t boot_route_bound(uint32_t baud, int64_t startup_ns, int64_t turnaround_ns, int64_t dsp_load_ns) {
+    const int64_t rom_byte = line_ns(1, 11, 19200);
+    int64_t t = (102 + 10 + 55) * ms_ns;                 // 19200 8E1, DTR up and its wait
+    t += rom_byte + turnaround_ns + rom_byte;             // 0x55 and 0xA0
+    t += line_ns(1 + 104 + 1, 11, 19200) + turnaround_ns + rom_byte; // the block and its 0xA5
+    const int64_t acknowledged = t;
+    t += (10 + 102) * ms_ns;                              // parity none, the entry speed
+    const int64_t ping_out = line_ns(3 + 1, 10, baud);
+    // The software hears nothing yet; each wait counts from the write, so the request goes
+    // out within it.
+    while (t + ping_out < acknowledged + startup_ns) t += port_timeout_ns;
+    t += line_ns(3 + 1 + 3 + 2, 10, baud) + turnaround_ns; // the ping answered: 0x14, 0xAA
+    const Traffic dsp = dsp_boot_traffic(DSP_VP0_Len);
+    t += line_ns(dsp.bytes, 10, baud) + dsp.answers * turnaround_ns + dsp.waits_ns + dsp_load_ns;
+    return t;
+}
+
 const Operation boot_route{
     .prepare = [](sim::Phone &p, QvxHandle) { sim::connection::power_off(p); },
     .run = [](QvxHandle h) { return WInitServiceMode(h, 0, 0) != 0; },
-    // The software starts while the library makes its prescribed pause after the boot block
-    // (100 ms) and puts the parity back (10 ms): only the rest of the start-up is extra.
-    .phone_work_ns =
-        [](sim::Phone &p) {
-            return p.state<sim::connection::Lifecycle>().rom.startup - sim::from_ms(110) + dsp_load(p);
-        },
     .prescribed_note = "the first ping goes out while the software still starts and waits out the "
                        "port's time-out in 50-ms steps, as the ping prescribes; the 20-ms time-out is "
-                       "the first acknowledgement wait while the boot block is still on the line"};
+                       "the first acknowledgement wait while the boot block is still on the line",
+    .bound_ns = [](sim::Phone &p, uint32_t baud) {
+        return boot_route_bound(baud, p.state<sim::connection::Lifecycle>().rom.startup, p.turnaround,
+                                dsp_load(p));
+    }};
 
 } // namespace
 
