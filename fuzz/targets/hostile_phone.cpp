@@ -7,7 +7,8 @@
 //
 // Functions whose arguments are pointers have a row written for them: the memory, store, EES,
 // DSP, connection, power and identity functions. Of the other subsystems (RF, UI tests,
-// links, peripherals) only those that take nothing but numbers have one so far.
+// links, peripherals) only those that take nothing but numbers or fill single values have
+// one so far.
 //
 // Input: the number of calls (1-4), a 16-bit row index for each (low byte first), a count of
 // argument bytes and the bytes, then the phone's script.
@@ -57,6 +58,15 @@ uint16_t u16(FuzzedDataProvider &in) { return in.ConsumeIntegral<uint16_t>(); }
 uint32_t u32(FuzzedDataProvider &in) { return in.ConsumeIntegral<uint32_t>(); }
 int32_t i32(FuzzedDataProvider &in) { return in.ConsumeIntegral<int32_t>(); }
 int8_t i8(FuzzedDataProvider &in) { return in.ConsumeIntegral<int8_t>(); }
+
+// One value a function fills through a pointer, alone on the heap so that a write past it shows.
+template <typename T> class Out {
+  public:
+    T *get() { return reinterpret_cast<T *>(bytes_.data()); }
+
+  private:
+    fuzz::GuardedBuffer bytes_{sizeof(T)};
+};
 
 struct Row {
     const char *name;
@@ -1039,6 +1049,267 @@ const Row rows[] = {
      }},
     {"WWriteVRefForDisplayContrastToEefull", [](QvxHandle h, FuzzedDataProvider &in) {
          WWriteVRefForDisplayContrastToEefull(h, u16(in));
+     }},
+    // Those that fill single values through pointers, each value on the heap on its own.
+    {"WAmcGetAnalogDataValue", [](QvxHandle h, FuzzedDataProvider &in) {
+         Out<uint32_t> out_result;
+         WAmcGetAnalogDataValue(h, u8(in), u8(in), out_result.get());
+     }},
+    {"WAmcGetRawSampleValue", [](QvxHandle h, FuzzedDataProvider &in) {
+         Out<uint32_t> out_result;
+         WAmcGetRawSampleValue(h, u8(in), u8(in), out_result.get());
+     }},
+    {"WBlueToothTest", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_result;
+         WBlueToothTest(h, out_result.get());
+     }},
+    {"WCameraGetStatusGeneric", [](QvxHandle h, FuzzedDataProvider &in) {
+         Out<uint32_t> out_status;
+         Out<uint16_t> out_value;
+         WCameraGetStatusGeneric(h, u32(in), out_status.get(), out_value.get());
+     }},
+    {"WCameraTakePicture", [](QvxHandle h, FuzzedDataProvider &in) {
+         Out<uint32_t> out_size;
+         WCameraTakePicture(h, u32(in), out_size.get());
+     }},
+    {"WCameraTakePictureGeneric", [](QvxHandle h, FuzzedDataProvider &in) {
+         Out<uint32_t> out_size;
+         WCameraTakePictureGeneric(h, u32(in), u32(in), out_size.get());
+     }},
+    {"WCameraTest", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_result;
+         WCameraTest(h, out_result.get());
+     }},
+    {"WCheckN83KoiShortCircuit", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_shorted;
+         WCheckN83KoiShortCircuit(h, out_shorted.get());
+     }},
+    {"WDisplayRWTest", [](QvxHandle h, FuzzedDataProvider &in) {
+         Out<uint32_t> out_result;
+         WDisplayRWTest(h, u32(in), out_result.get());
+     }},
+    {"WFMRadioReadReg", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_band;
+         Out<uint32_t> out_flag;
+         Out<uint8_t> out_level;
+         WFMRadioReadReg(h, out_band.get(), out_flag.get(), out_level.get());
+     }},
+    {"WFMRadioTest", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_result;
+         WFMRadioTest(h, out_result.get());
+     }},
+    {"WGetAudioGaimShadow", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_value;
+         WGetAudioGaimShadow(h, out_value.get());
+     }},
+    {"WGetBatteryPinStatus", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_status;
+         WGetBatteryPinStatus(h, out_status.get());
+     }},
+    {"WGetBdDataAddress", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_address;
+         WGetBdDataAddress(h, out_address.get());
+     }},
+    {"WGetCameraInfo", [](QvxHandle h, FuzzedDataProvider &in) {
+         Out<uint32_t> out_value;
+         WGetCameraInfo(h, u32(in), u8(in), out_value.get());
+     }},
+    {"WGetDisplay", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint8_t> out_a;
+         Out<uint8_t> out_b;
+         Out<uint8_t> out_c;
+         Out<uint8_t> out_d;
+         WGetDisplay(h, out_a.get(), out_b.get(), out_c.get(), out_d.get());
+     }},
+    {"WGetDisplayBufferAddress", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_address;
+         WGetDisplayBufferAddress(h, out_address.get());
+     }},
+    {"WGetIQMeanValues", [](QvxHandle h, FuzzedDataProvider &in) {
+         Out<uint16_t> out_i;
+         Out<uint16_t> out_q;
+         WGetIQMeanValues(h, u8(in), out_i.get(), out_q.get());
+     }},
+    {"WGetMMCStatus", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_result;
+         WGetMMCStatus(h, out_result.get());
+     }},
+    {"WGetNormalModeRXLevel", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_level;
+         WGetNormalModeRXLevel(h, out_level.get());
+     }},
+    {"WGetR62DisplayType", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint8_t> out_type;
+         WGetR62DisplayType(h, out_type.get());
+     }},
+    {"WGetRampConditions", [](QvxHandle h, FuzzedDataProvider &in) {
+         Out<uint8_t> out_condition;
+         WGetRampConditions(h, u8(in), u8(in), out_condition.get());
+     }},
+    {"WGetRampNumber", [](QvxHandle h, FuzzedDataProvider &in) {
+         Out<uint16_t> out_number;
+         WGetRampNumber(h, u8(in), u8(in), u8(in), u8(in), u8(in), out_number.get());
+     }},
+    {"WIsD27VibraAssembled", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_state;
+         WIsD27VibraAssembled(h, out_state.get());
+     }},
+    {"WReadAFC", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_value;
+         WReadAFC(h, out_value.get());
+     }},
+    {"WReadAfcNew", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_value;
+         WReadAfcNew(h, out_value.get());
+     }},
+    {"WReadBlueToothID", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_id;
+         WReadBlueToothID(h, out_id.get());
+     }},
+    {"WReadD27XIQOffsetAmplFromEELite", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_offset1;
+         Out<uint16_t> out_offset2;
+         Out<uint8_t> out_ampl1;
+         Out<uint8_t> out_ampl2;
+         WReadD27XIQOffsetAmplFromEELite(h, out_offset1.get(), out_offset2.get(), out_ampl1.get(),
+                                         out_ampl2.get());
+     }},
+    {"WReadD27XIsVibraAssembledFromEElite", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_state;
+         WReadD27XIsVibraAssembledFromEElite(h, out_state.get());
+     }},
+    {"WReadDisplayContrastValue", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint8_t> out_value;
+         WReadDisplayContrastValue(h, out_value.get());
+     }},
+    {"WReadG74IQOffsetAmplFromEELite", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_offset1;
+         Out<uint16_t> out_offset2;
+         Out<uint16_t> out_offset3;
+         Out<uint16_t> out_offset4;
+         Out<uint8_t> out_ampl1;
+         Out<uint8_t> out_ampl2;
+         WReadG74IQOffsetAmplFromEELite(h, out_offset1.get(), out_offset2.get(), out_offset3.get(),
+                                        out_offset4.get(), out_ampl1.get(), out_ampl2.get());
+     }},
+    {"WReadG74TXPWMFromEELite", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint8_t> out_a;
+         Out<uint8_t> out_b;
+         WReadG74TXPWMFromEELite(h, out_a.get(), out_b.get());
+     }},
+    {"WReadG74TXPWMRefsFromEELite", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_ref1;
+         Out<uint16_t> out_ref2;
+         WReadG74TXPWMRefsFromEELite(h, out_ref1.get(), out_ref2.get());
+     }},
+    {"WReadIQOffsetAmplFromEELite", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_offset1;
+         Out<uint16_t> out_offset2;
+         Out<uint16_t> out_offset3;
+         Out<uint16_t> out_offset4;
+         Out<uint8_t> out_ampl1;
+         Out<uint8_t> out_ampl2;
+         WReadIQOffsetAmplFromEELite(h, out_offset1.get(), out_offset2.get(), out_offset3.get(),
+                                     out_offset4.get(), out_ampl1.get(), out_ampl2.get());
+     }},
+    {"WReadN83IQOffsetAmplFromEELite", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_offset1;
+         Out<uint16_t> out_offset2;
+         Out<uint16_t> out_offset3;
+         Out<uint16_t> out_offset4;
+         Out<uint16_t> out_offset5;
+         Out<uint16_t> out_offset6;
+         Out<uint8_t> out_ampl1;
+         Out<uint8_t> out_ampl2;
+         WReadN83IQOffsetAmplFromEELite(h, out_offset1.get(), out_offset2.get(), out_offset3.get(),
+                                        out_offset4.get(), out_offset5.get(), out_offset6.get(),
+                                        out_ampl1.get(), out_ampl2.get());
+     }},
+    {"WReadN83TXPWMFromEELite", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint8_t> out_p1;
+         Out<uint8_t> out_p2;
+         Out<uint8_t> out_p3;
+         WReadN83TXPWMFromEELite(h, out_p1.get(), out_p2.get(), out_p3.get());
+     }},
+    {"WReadN83TXPWMRefsFromEELite", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_ref1;
+         Out<uint16_t> out_ref2;
+         WReadN83TXPWMRefsFromEELite(h, out_ref1.get(), out_ref2.get());
+     }},
+    {"WReadTXPWMFromEELite", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint8_t> out_a;
+         Out<uint8_t> out_b;
+         WReadTXPWMFromEELite(h, out_a.get(), out_b.get());
+     }},
+    {"WReadVelaTXPWMFromEELite", [](QvxHandle h, FuzzedDataProvider &in) {
+         Out<uint16_t> out_value;
+         WReadVelaTXPWMFromEELite(h, i32(in), out_value.get());
+     }},
+    {"WReadWriteMMCTest", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_result;
+         WReadWriteMMCTest(h, out_result.get());
+     }},
+    {"WReadXJ27PreChargeRampValue", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint8_t> out_out1;
+         Out<uint8_t> out_out2;
+         Out<uint8_t> out_out3;
+         WReadXJ27PreChargeRampValue(h, out_out1.get(), out_out2.get(), out_out3.get());
+     }},
+    {"WReadXJ37IQOffsetAmplFromEELite", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_offset1;
+         Out<uint16_t> out_offset2;
+         Out<uint16_t> out_offset3;
+         Out<uint16_t> out_offset4;
+         Out<uint8_t> out_ampl1;
+         Out<uint8_t> out_ampl2;
+         WReadXJ37IQOffsetAmplFromEELite(h, out_offset1.get(), out_offset2.get(),
+                                         out_offset3.get(), out_offset4.get(), out_ampl1.get(),
+                                         out_ampl2.get());
+     }},
+    {"WTestG74Lumberg", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint8_t> out_mask;
+         WTestG74Lumberg(h, out_mask.get());
+     }},
+    {"WTestHW52Lumberg", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_mask;
+         WTestHW52Lumberg(h, out_mask.get());
+     }},
+    {"WTestJ68Lumberg", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_mask;
+         WTestJ68Lumberg(h, out_mask.get());
+     }},
+    {"WTestLumbergLoopBack", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint8_t> out_result;
+         WTestLumbergLoopBack(h, out_result.get());
+     }},
+    {"WTestN83Lumberg", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_mask;
+         WTestN83Lumberg(h, out_mask.get());
+     }},
+    {"WTestR62Lumberg", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_mask;
+         WTestR62Lumberg(h, out_mask.get());
+     }},
+    {"WTestSliderKeyState", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_first;
+         Out<uint32_t> out_second;
+         WTestSliderKeyState(h, out_first.get(), out_second.get());
+     }},
+    {"WTestXJ17Lumberg", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_mask;
+         WTestXJ17Lumberg(h, out_mask.get());
+     }},
+    {"WTestXJ27Lumberg", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_mask;
+         WTestXJ27Lumberg(h, out_mask.get());
+     }},
+    {"WTestYJ17Lumberg", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint16_t> out_mask;
+         WTestYJ17Lumberg(h, out_mask.get());
+     }},
+    {"WUSBTest", [](QvxHandle h, FuzzedDataProvider &) {
+         Out<uint32_t> out_result;
+         WUSBTest(h, out_result.get());
      }},
 };
 constexpr size_t row_count = sizeof rows / sizeof rows[0];
