@@ -24,16 +24,21 @@ bool running_peer_event() { return peer_depth > 0; }
 Scheduler::Scheduler(Mode mode) : mode_(mode), real_epoch_ns_(steady_ns()) {}
 
 Time Scheduler::now() const {
+    const std::lock_guard lock(mutex_);
     return mode_ == Mode::virtual_time ? virtual_now_ : steady_ns() - real_epoch_ns_;
 }
 
 uint64_t Scheduler::at(Time t, std::function<void()> fn) {
+    const std::lock_guard lock(mutex_);
     const uint64_t id = next_seq_++;
     queue_.push(Event{std::max(t, now()), id, std::move(fn)});
     return id;
 }
 
-void Scheduler::cancel(uint64_t id) { cancelled_.push_back(id); }
+void Scheduler::cancel(uint64_t id) {
+    const std::lock_guard lock(mutex_);
+    cancelled_.push_back(id);
+}
 
 void Scheduler::wait_real_until(Time t) const {
     const Time n = now();
@@ -41,6 +46,7 @@ void Scheduler::wait_real_until(Time t) const {
 }
 
 bool Scheduler::run_until(Time deadline, const std::function<bool()> &done) {
+    const std::lock_guard lock(mutex_);
     for (;;) {
         if (done()) return true;
         if (queue_.empty() || queue_.top().time > deadline) break;
@@ -70,6 +76,7 @@ void Scheduler::advance(Time delay) {
 }
 
 void Scheduler::reset() {
+    const std::lock_guard lock(mutex_);
     queue_ = {};
     cancelled_.clear();
     virtual_now_ = 0;

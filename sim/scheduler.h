@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <queue>
 #include <vector>
 
@@ -65,10 +66,12 @@ class Scheduler {
     uint64_t next_seq_ = 1;
     std::priority_queue<Event, std::vector<Event>, Later> queue_;
     std::vector<uint64_t> cancelled_;
+    // The lines joined to one phone may be driven from several threads; events run under it.
+    mutable std::recursive_mutex mutex_;
 };
 
-// The virtual clock shared by every simulated line of the process on virtual time (the test
-// suite's phones and every "sim:fast" port), so that two ports see the same time.
+// The virtual clock shared by the test suite's phones unless they are given their own, so
+// that two ports of a test see the same time. Phones made from "sim:fast" have their own.
 Scheduler &virtual_clock();
 
 } // namespace qvx::sim

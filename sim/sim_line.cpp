@@ -5,6 +5,7 @@
 #include "sim/wire_log.h"
 
 #include <map>
+#include <mutex>
 
 namespace qvx::sim {
 namespace {
@@ -116,6 +117,13 @@ class SimLine final : public platform::Line {
     uint32_t read_ms_ = 0;
 };
 
+// Ports open on several threads at once: the plugs and the phones made from mappings are
+// looked up under one lock.
+std::recursive_mutex &plug_mutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
 std::map<std::string, std::shared_ptr<Phone>> &plugs() {
     static std::map<std::string, std::shared_ptr<Phone>> p;
     return p;
@@ -139,21 +147,26 @@ std::map<std::string, ProfileSetup> &profiles() {
 } // namespace
 
 void plug(const std::string &port_name, std::shared_ptr<Phone> phone) {
+    const std::lock_guard lock(plug_mutex());
     plugs()[port_name] = std::move(phone);
 }
 void plug_line(const std::string &port_name,
                std::function<std::unique_ptr<platform::Line>()> make) {
+    const std::lock_guard lock(plug_mutex());
     line_plugs()[port_name] = std::move(make);
 }
 void unplug(const std::string &port_name) {
+    const std::lock_guard lock(plug_mutex());
     plugs().erase(port_name);
     line_plugs().erase(port_name);
 }
 void unplug_all() {
+    const std::lock_guard lock(plug_mutex());
     plugs().clear();
     line_plugs().clear();
 }
 std::shared_ptr<Phone> plugged(const std::string &port_name) {
+    const std::lock_guard lock(plug_mutex());
     auto it = plugs().find(port_name);
     return it == plugs().end() ? nullptr : it->second;
 }
@@ -171,6 +184,7 @@ namespace {
 
 // A line to the phone plugged into port_name, or null.
 std::unique_ptr<platform::Line> open_plugged(const std::string &port_name) {
+    const std::lock_guard lock(plug_mutex());
     if (auto it = line_plugs().find(port_name); it != line_plugs().end()) return it->second();
     auto phone = plugged(port_name);
     if (phone && phone->wire().pc_faults.open) return nullptr;
@@ -218,9 +232,10 @@ std::shared_ptr<Phone> phone_for_mapping(const std::string &mapping) {
         fast = true;
         rest = rest.size() > 4 ? rest.substr(5) : std::string();
     }
-    if (fast) return make_phone(rest, virtual_clock());
-    // A real-time phone keeps its own clock, which lives as long as the phone.
-    auto own_clock = std::make_shared<Scheduler>(Scheduler::Mode::real_time);
+    // Each phone keeps its own clock, which lives as long as the phone, so that ports on
+    // threads of their own never share one: virtual time for "fast", real time otherwise.
+    auto own_clock = std::make_shared<Scheduler>(fast ? Scheduler::Mode::virtual_time
+                                                      : Scheduler::Mode::real_time);
     auto phone = make_phone(rest, *own_clock);
     if (!phone) return nullptr;
     return std::shared_ptr<Phone>(phone.get(), [phone, own_clock](Phone *) {});
@@ -241,6 +256,7 @@ std::unique_ptr<platform::Line> open_companion(const std::string &mapping) {
 
 std::unique_ptr<platform::Line> open_from_mapping(const std::string &port_name,
                                                const std::string &mapping) {
+    const std::lock_guard lock(plug_mutex());
     if (mapping.size() > 4 && mapping.compare(0, 4, "sim:") == 0 &&
         companions().count(mapping.substr(4, mapping.find(':', 4) - 4)))
         return open_companion(mapping);
@@ -261,6 +277,7 @@ std::unique_ptr<platform::Line> open_from_mapping(const std::string &port_name,
 void register_companion(const std::string &kind, CompanionLine open) { companions()[kind] = open; }
 
 void reset() {
+    const std::lock_guard lock(plug_mutex());
     unplug_all();
     mapped_phones().clear();
     virtual_clock().reset();

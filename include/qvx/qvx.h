@@ -8,7 +8,13 @@
  * memory stores (QVX_Library, 59), for another internal fault (QVX_Library, 60), and
  * returns its failure value.
  *
- * The library is used from one thread at a time: its state is process-wide. */
+ * Threads: a port may be driven from a thread of its own. Each call holds the ports it
+ * uses until it returns, so two threads on one port get whole calls one after the other,
+ * never interleaved bytes. The last-error word and the store-error number are process-wide
+ * (a failure on one thread may be read on another) and safe to touch from several threads;
+ * with ports on several threads the reading may come from another thread's failure. The EES
+ * (WEes...) serves one port at a time and block text files are read one at a time: their
+ * state is process-wide. */
 #ifndef QVX_H
 #define QVX_H
 

@@ -22,8 +22,24 @@ namespace qvx::platform {
 // Opens the port named "COM<n>" (after mapping through the settings store). Returns the
 // handle, or nullopt when the device cannot be opened exclusively.
 std::optional<uint32_t> open_port(const std::string &port_name);
-// The line behind a handle, or nullptr when the handle is not an open port.
+// The line behind a handle, or nullptr when the handle is not an open port. Inside an
+// exported call it also holds the port for the rest of that call (see CallScope).
 Line *line(uint32_t handle);
+
+// One exported call, from the outermost entry on this thread to its return. A port that the
+// call touches is held until the call returns, so two threads on one port get whole calls
+// one after the other, never interleaved bytes; calls the library makes of its own exports
+// run inside the outer one and hold nothing anew. The guard of every export makes one.
+class CallScope {
+  public:
+    CallScope();
+    ~CallScope();
+    CallScope(const CallScope &) = delete;
+    CallScope &operator=(const CallScope &) = delete;
+};
+// Holds an open port for the current call, waiting while another thread's call holds it.
+// False when the handle is not an open port.
+bool hold_port(uint32_t handle);
 // Closes the line and forgets the handle; false when the handle is unknown or close fails.
 bool close_port(uint32_t handle);
 

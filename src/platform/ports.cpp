@@ -3,15 +3,28 @@
 
 #include "core/reset.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace qvx::platform {
 namespace {
 
+// An open port: its line, and the lock a call holds it by. Calls keep the entry alive while
+// they hold it, so a port closed meanwhile is seen as closed, never as freed memory.
+struct Port {
+    std::unique_ptr<Line> line;
+    std::mutex in_use;
+    bool open = true; // under the table's mutex
+};
+
 struct PortTable {
-    std::map<uint32_t, std::unique_ptr<Line>> lines;
+    std::mutex mutex; // guards the map, next_token and each Port's open flag
+    std::map<uint32_t, std::shared_ptr<Port>> lines;
     // Tokens are odd, so they never collide with Windows kernel handles (multiples of 4),
     // and skip 0 and 0xFFFFFFFF, which callers read as "no port" and "open failed".
     uint32_t next_token = 0x1001;
@@ -60,9 +73,38 @@ std::unique_ptr<Line> open_line(const std::string &port_name) {
     return open_device(*mapped);
 }
 
+// What the current thread's exported call holds.
+thread_local int call_depth = 0;
+thread_local std::vector<std::shared_ptr<Port>> held_ports;
+
+// The port behind a handle, held for the current call when there is one.
+std::shared_ptr<Port> find_and_hold(uint32_t handle) {
+    PortTable &t = table();
+    std::shared_ptr<Port> port;
+    {
+        const std::lock_guard lock(t.mutex);
+        auto it = t.lines.find(handle);
+        if (it == t.lines.end()) return nullptr;
+        port = it->second;
+    }
+    if (call_depth > 0 &&
+        std::find(held_ports.begin(), held_ports.end(), port) == held_ports.end()) {
+        held_ports.reserve(held_ports.size() + 1); // so that a held lock is always recorded
+        port->in_use.lock();
+        held_ports.push_back(port);
+    }
+    // Another thread's call may have closed it while this one waited.
+    const std::lock_guard lock(t.mutex);
+    return port->open ? port : nullptr;
+}
+
 void reset_ports() {
     PortTable &t = table();
-    for (auto &entry : t.lines) entry.second->close();
+    const std::lock_guard lock(t.mutex);
+    for (auto &entry : t.lines) {
+        entry.second->line->close();
+        entry.second->open = false;
+    }
     t.lines.clear();
     t.next_token = 0x1001;
 }
@@ -84,28 +126,42 @@ std::vector<std::string> line_scheme_names() {
 std::optional<uint32_t> open_port(const std::string &port_name) {
     std::unique_ptr<Line> opened = open_line(port_name);
     if (!opened) return std::nullopt;
+    auto port = std::make_shared<Port>();
+    port->line = std::move(opened);
     PortTable &t = table();
+    const std::lock_guard lock(t.mutex);
     uint32_t handle = 0;
-    if (auto native = opened->native_handle(); native && !t.lines.count(*native))
+    if (auto native = port->line->native_handle(); native && !t.lines.count(*native))
         handle = *native;
     else
         handle = take_token(t);
-    t.lines[handle] = std::move(opened);
+    t.lines[handle] = std::move(port);
     return handle;
 }
 
 Line *line(uint32_t handle) {
-    PortTable &t = table();
-    auto it = t.lines.find(handle);
-    return it == t.lines.end() ? nullptr : it->second.get();
+    std::shared_ptr<Port> port = find_and_hold(handle);
+    // The entry outlives this call: the table or the current call's hold keeps it.
+    return port ? port->line.get() : nullptr;
+}
+
+bool hold_port(uint32_t handle) { return find_and_hold(handle) != nullptr; }
+
+CallScope::CallScope() { ++call_depth; }
+
+CallScope::~CallScope() {
+    if (--call_depth > 0) return;
+    for (auto it = held_ports.rbegin(); it != held_ports.rend(); ++it) (*it)->in_use.unlock();
+    held_ports.clear();
 }
 
 bool close_port(uint32_t handle) {
+    std::shared_ptr<Port> port = find_and_hold(handle);
+    if (!port || !port->line->close()) return false;
     PortTable &t = table();
-    auto it = t.lines.find(handle);
-    if (it == t.lines.end()) return false;
-    if (!it->second->close()) return false;
-    t.lines.erase(it);
+    const std::lock_guard lock(t.mutex);
+    port->open = false;
+    t.lines.erase(handle);
     return true;
 }
 

@@ -12,13 +12,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
 #include <new>
 #include <vector>
 
 namespace qvx::stores {
 namespace {
 
-uint32_t store_error_number = ee_err::ok;
+// Process-wide like the error word, and atomic for the same reason.
+std::atomic<uint32_t> store_error_number{ee_err::ok};
 const ResetHook reset_store_error([] { store_error_number = ee_err::ok; });
 
 constexpr int answer_reads = 6;
@@ -127,7 +129,8 @@ bool exchange_once(QvxHandle handle, uint8_t code, const uint8_t *parameters, si
 }
 
 bool transmission_error() {
-    return store_error_number == ee_err::pc_to_mobile || store_error_number == ee_err::mobile_to_pc;
+    const uint32_t number = store_error_number;
+    return number == ee_err::pc_to_mobile || number == ee_err::mobile_to_pc;
 }
 
 bool exchange_expecting(QvxHandle handle, uint8_t code, const uint8_t *parameters, size_t count,

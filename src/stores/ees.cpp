@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 namespace qvx::stores {
@@ -44,6 +45,13 @@ struct Store {
 };
 
 Store g_store;
+
+// The open store is one for the process: EES calls from several threads go one at a time.
+// Taken before any port, so that the order is always the store, then the port.
+std::recursive_mutex &ees_calls() {
+    static std::recursive_mutex m;
+    return m;
+}
 
 // A write or delete that an exception cuts short has left flash its counters do not know of;
 // like a write that failed, it closes the store, so the next opening reads what is there.
@@ -430,6 +438,7 @@ using namespace qvx;
 using namespace qvx::stores;
 
 extern "C" QVX_API int32_t QVX_CALL WEesInit(QvxHandle handle) QVX_GUARD {
+    const std::lock_guard one_at_a_time(ees_calls());
     g_store.open_state = OpenState::closed;
     if (!pinged(handle)) return ping_failed(fid::WEesInit);
     g_store.max_logical = 0;
@@ -472,6 +481,7 @@ extern "C" QVX_API int32_t QVX_CALL WEesInit(QvxHandle handle) QVX_GUARD {
 } QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WEesDeact(void) QVX_GUARD {
+    const std::lock_guard one_at_a_time(ees_calls());
     if (g_store.open_state == OpenState::closed) return fail(fid::WEesDeact, err::ees_not_initialised);
     g_store.open_state = OpenState::closed;
     return 1;
@@ -479,6 +489,7 @@ extern "C" QVX_API int32_t QVX_CALL WEesDeact(void) QVX_GUARD {
 
 extern "C" QVX_API int32_t QVX_CALL WEesReadBlock(QvxHandle handle, uint16_t logical_block,
                                                   uint16_t *length, uint8_t *buffer) QVX_GUARD {
+    const std::lock_guard one_at_a_time(ees_calls());
     if (!store_is_open()) return not_initialised(fid::WEesReadBlock);
     if (!length || !buffer) return fail(fid::WEesReadBlock, err::null_pointer);
     if (!pinged(handle)) return ping_failed(fid::WEesReadBlock);
@@ -506,6 +517,7 @@ extern "C" QVX_API int32_t QVX_CALL WEesReadBlock(QvxHandle handle, uint16_t log
 
 extern "C" QVX_API int32_t QVX_CALL WEesWriteBlock(QvxHandle handle, uint16_t logical_block,
                                                    uint16_t length, const uint8_t *data) QVX_GUARD {
+    const std::lock_guard one_at_a_time(ees_calls());
     const CloseIfCutShort close_if_cut_short;
     if (!store_is_open()) return not_initialised(fid::WEesWriteBlock);
     if (logical_block >= logical_blocks) return fail(fid::WEesWriteBlock, err::block_missing);
@@ -542,6 +554,7 @@ extern "C" QVX_API int32_t QVX_CALL WEesWriteBlock(QvxHandle handle, uint16_t lo
 } QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WEesDeleteBlock(QvxHandle handle, uint16_t logical_block) QVX_GUARD {
+    const std::lock_guard one_at_a_time(ees_calls());
     const CloseIfCutShort close_if_cut_short;
     if (!store_is_open()) return fail(fid::WEesDeleteBlock, err::ees_not_initialised);
     if (!mapped(logical_block)) return fail(fid::WEesDeleteBlock, err::block_missing);
@@ -553,6 +566,7 @@ extern "C" QVX_API int32_t QVX_CALL WEesDeleteBlock(QvxHandle handle, uint16_t l
 
 extern "C" QVX_API int32_t QVX_CALL WEesDeleteBlockWithPhysicalNr(QvxHandle handle,
                                                                   uint16_t entry_number) QVX_GUARD {
+    const std::lock_guard one_at_a_time(ees_calls());
     const CloseIfCutShort close_if_cut_short;
     constexpr uint16_t id = fid::WEesDeleteBlockWithPhysicalNr;
     if (g_store.open_state == OpenState::closed) return fail(id, err::ees_not_initialised);
@@ -573,6 +587,7 @@ extern "C" QVX_API int32_t QVX_CALL WEesDeleteBlockWithPhysicalNr(QvxHandle hand
 } QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WEesGiveMaxLogBlock(uint16_t *number) QVX_GUARD {
+    const std::lock_guard one_at_a_time(ees_calls());
     if (!store_is_open()) return fail(fid::WEesGiveMaxLogBlock, err::ees_not_initialised);
     if (!number) return fail(fid::WEesGiveMaxLogBlock, err::null_pointer);
     *number = g_store.max_logical;
@@ -581,6 +596,7 @@ extern "C" QVX_API int32_t QVX_CALL WEesGiveMaxLogBlock(uint16_t *number) QVX_GU
 
 extern "C" QVX_API int32_t QVX_CALL WEesGiveMaxSpaceValues(uint16_t *free_directory_entries,
                                                            uint16_t *free_data_area_bytes) QVX_GUARD {
+    const std::lock_guard one_at_a_time(ees_calls());
     if (!store_is_open()) return fail(fid::WEesGiveMaxSpaceValues, err::ees_not_initialised);
     if (!free_directory_entries || !free_data_area_bytes)
         return fail(fid::WEesGiveMaxSpaceValues, err::null_pointer);
@@ -590,6 +606,7 @@ extern "C" QVX_API int32_t QVX_CALL WEesGiveMaxSpaceValues(uint16_t *free_direct
 } QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WEesDoesBlockExist(uint16_t logical_block) QVX_GUARD {
+    const std::lock_guard one_at_a_time(ees_calls());
     if (!store_is_open()) return fail(fid::WEesDoesBlockExist, err::ees_not_initialised);
     if (!mapped(logical_block)) return fail(fid::WEesDoesBlockExist, err::block_missing);
     return 1;

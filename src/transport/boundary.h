@@ -11,10 +11,12 @@
 // that failed, (QVX_Library, 60) for anything else, and the function returns its failure
 // value: 0 or a null pointer, QVX_GUARD_END_WITH(value) where the failure is another value,
 // QVX_GUARD_END_VOID for a function without a result. Locals unwind on the way out, so
-// time-outs and port locks held in guards are given back. The build's check
+// time-outs held in guards are given back. The guard also makes the call's CallScope: the
+// ports the call touches are its own until it returns. The build's check
 // `exports_guarded` fails while an exported definition lacks the guard.
 #pragma once
 
+#include "platform/platform.h"
 #include "transport/errors.h"
 
 namespace qvx::boundary {
@@ -29,14 +31,19 @@ struct FailureValue {
 
 } // namespace qvx::boundary
 
-#define QVX_GUARD try
-#define QVX_GUARD_END_WITH(value)                                                                 \
+// The body becomes a block inside the try block, behind the call's hold on its ports.
+#define QVX_GUARD                                                                                  \
+    try {                                                                                          \
+        const ::qvx::platform::CallScope qvx_call_scope;
+#define QVX_GUARD_END_WITH(value)                                                                  \
+    }                                                                                              \
     catch (...) {                                                                                  \
         ::qvx::boundary::store_caught();                                                           \
         return value;                                                                              \
     }
 #define QVX_GUARD_END QVX_GUARD_END_WITH(::qvx::boundary::FailureValue{})
 #define QVX_GUARD_END_VOID                                                                         \
+    }                                                                                              \
     catch (...) {                                                                                  \
         ::qvx::boundary::store_caught();                                                           \
     }

@@ -8,12 +8,14 @@
 #include "transport/boundary.h"
 #include "transport/version.h"
 
+#include <atomic>
 #include <iterator>
 
 namespace qvx {
 namespace {
 
-uint32_t g_last_error = 0;
+// Process-wide, as callers expect of it; atomic, so that threads on other ports may store it.
+std::atomic<uint32_t> g_last_error{0};
 const ResetHook reset_error_word([] { g_last_error = 0; });
 
 constexpr const char *messages[] = {

@@ -7,12 +7,16 @@
 #include "transport/errors.h"
 
 #include <array>
+#include <mutex>
 #include <string>
 
 namespace qvx::transport {
 namespace {
 
 std::array<PortSlot, port_slot_count> g_slots;
+// Guards which slot has which handle. The rest of a slot belongs to the call that holds its
+// port (platform::hold_port).
+std::mutex g_slot_table;
 
 constexpr std::array<uint32_t, port_slot_count> default_timeout_ms = {250, 250, 250, 250, 250,
                                                                       250, 250, 250, 250, 250};
@@ -37,6 +41,9 @@ const ResetHook reset_slots([] {
 } // namespace
 
 std::optional<int> find_slot(uint32_t handle) {
+    // The slot is the port's: holding the port first keeps another thread's call off it.
+    if (handle == 0 || !platform::hold_port(handle)) return std::nullopt;
+    const std::lock_guard lock(g_slot_table);
     for (int i = 0; i < port_slot_count; ++i)
         if (g_slots[i].handle != 0 && g_slots[i].handle == handle) return i;
     return std::nullopt;
@@ -60,16 +67,37 @@ extern "C" QVX_API QvxHandle QVX_CALL WComOpen(int32_t port_index, uint32_t baud
     if (port_index < 0 || port_index >= port_slot_count)
         return fail(fid::WComOpen, err::open_failed, QVX_INVALID_HANDLE);
     PortSlot &slot = port_slot(port_index);
-    if (slot.handle != 0) return fail(fid::WComOpen, err::device_in_use, QVX_INVALID_HANDLE);
-    std::optional<uint32_t> opened = platform::open_port(port_name(port_index));
-    if (!opened) {
+    {
+        const std::lock_guard lock(g_slot_table);
+        if (slot.handle != 0 || slot.opening)
+            return fail(fid::WComOpen, err::device_in_use, QVX_INVALID_HANDLE);
+        slot.opening = true;
+    }
+    const auto release = [&] {
+        const std::lock_guard lock(g_slot_table);
         slot = {};
+    };
+    std::optional<uint32_t> opened;
+    try {
+        opened = platform::open_port(port_name(port_index));
+    } catch (...) {
+        release();
+        throw;
+    }
+    if (!opened) {
+        release();
         return fail(fid::WComOpen, err::open_failed, QVX_INVALID_HANDLE);
     }
-    slot.handle = *opened;
+    // Held before it is published, so no other thread's call comes between.
+    platform::hold_port(*opened);
+    {
+        const std::lock_guard lock(g_slot_table);
+        slot.handle = *opened;
+        slot.opening = false;
+    }
     auto fail = [&](uint16_t error_number) {
         platform::close_port(slot.handle);
-        slot = {};
+        release();
         return qvx::fail(fid::WComOpen, error_number, QVX_INVALID_HANDLE);
     };
     slot.settings = platform::LineSettings{baud_rate, 0};
@@ -87,6 +115,7 @@ extern "C" QVX_API int32_t QVX_CALL WComClose(QvxHandle handle) QVX_GUARD {
     if (!platform::close_port(handle)) return fail(fid::WComClose, err::close_failed);
     // A trace left attached would never be closed: its slot is free now.
     close_trace(*slot);
+    const std::lock_guard lock(g_slot_table);
     slot->handle = 0;
     return 1;
 } QVX_GUARD_END

@@ -17,7 +17,8 @@ struct TraceState {
 };
 
 struct PortSlot {
-    uint32_t handle = 0; // 0: slot free
+    uint32_t handle = 0; // 0: slot free; written under the slot table's mutex
+    bool opening = false; // taken by a WComOpen still under way
     platform::LineSettings settings;
     uint32_t timeout_ms = 250;
     TraceState trace;
