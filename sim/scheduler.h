@@ -42,6 +42,10 @@ class Scheduler {
     // Lets time pass: every event up to now + delay runs.
     void advance(Time delay);
 
+    // Keeps every other thread off this clock, its events and what they touch, until the
+    // lock goes. The lines joined to one phone hold it for each of their operations.
+    std::unique_lock<std::recursive_mutex> hold() const { return std::unique_lock(mutex_); }
+
     // Forgets every pending event and, on virtual time, sets the clock back to 0.
     void reset();
 

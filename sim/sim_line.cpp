@@ -10,13 +10,16 @@
 namespace qvx::sim {
 namespace {
 
-// The PC's end of a wire; `owner` keeps the wire (and its clock) alive.
+// The PC's end of a wire; `owner` keeps the wire (and its clock) alive. Every operation holds
+// the phone's clock, so the lines joined to one phone may be driven from threads of their own.
 class SimLine final : public platform::Line {
   public:
     SimLine(std::shared_ptr<void> owner, Wire &wire) : owner_(std::move(owner)), wire_(wire) {
+        const auto held = wire_.clock().hold();
         wire_.pc_open = true;
     }
     ~SimLine() override {
+        const auto held = wire_.clock().hold();
         wire().pc_open = false;
         // For a program that cannot look into the phone: the port's bytes in a file.
         if (const std::string path = wire_log_path_from_environment(); !path.empty())
@@ -24,28 +27,33 @@ class SimLine final : public platform::Line {
     }
 
     bool apply(const platform::LineSettings &settings) override {
+        const auto held = wire_.clock().hold();
         if (faults().apply || settings.parity > 4 || settings.baud_rate == 0) return false;
         wire().pc_uart.baud_rate = settings.baud_rate;
         wire().pc_uart.parity = settings.parity;
         return true;
     }
     bool current_baud_rate(uint32_t &baud_rate) override {
+        const auto held = wire_.clock().hold();
         baud_rate = wire().pc_uart.baud_rate;
         return true;
     }
     bool set_timeouts(uint32_t read_ms, uint32_t write_ms) override {
+        const auto held = wire_.clock().hold();
         if (faults().timeouts) return false;
         read_ms_ = read_ms;
         (void)write_ms;
         return true;
     }
     bool read(uint8_t *buffer, size_t n, size_t &got) override {
+        const auto held = wire_.clock().hold();
         got = 0;
         if (faults().read) return false;
         got = wire().pc_read(buffer, n, read_ms_);
         return true;
     }
     bool write(const uint8_t *bytes, size_t n, size_t &written) override {
+        const auto held = wire_.clock().hold();
         written = 0;
         if (faults().write) return false;
         if (faults().refuse_write > 0 && --faults().refuse_write == 0) return false;
@@ -57,22 +65,26 @@ class SimLine final : public platform::Line {
         return true;
     }
     bool set_rts(bool high) override {
+        const auto held = wire_.clock().hold();
         if (faults().rts) return false;
         wire().pc_set_modem_lines(wire().dtr, high);
         return true;
     }
     bool set_dtr(bool high) override {
+        const auto held = wire_.clock().hold();
         if (faults().dtr) return false;
         wire().pc_set_modem_lines(high, wire().rts);
         return true;
     }
     bool purge() override {
+        const auto held = wire_.clock().hold();
         wire().pc_purge();
         return true;
     }
     bool clear_errors() override { return true; }
     bool set_buffer_sizes(uint32_t, uint32_t) override { return !faults().buffer_sizes; }
     bool read_configuration(platform::DeviceConfiguration &configuration) override {
+        const auto held = wire_.clock().hold();
         if (faults().read_configuration) return false;
         configuration.settings = {wire().pc_uart.baud_rate, wire().pc_uart.parity};
         configuration.dtr_control = wire().dtr;
@@ -80,6 +92,7 @@ class SimLine final : public platform::Line {
         return true;
     }
     bool apply_configuration(const platform::DeviceConfiguration &configuration) override {
+        const auto held = wire_.clock().hold();
         int &left = faults().configurations_before_failure;
         if (left == 0) return false;
         if (left > 0) --left;
@@ -88,15 +101,18 @@ class SimLine final : public platform::Line {
         return true;
     }
     bool bytes_waiting(size_t &count) override {
+        const auto held = wire_.clock().hold();
         if (faults().bytes_waiting) return false;
         count = wire().pc_pending();
         return true;
     }
     bool purge_receive() override {
+        const auto held = wire_.clock().hold();
         wire().pc_purge_receive();
         return true;
     }
     bool close() override {
+        const auto held = wire_.clock().hold();
         if (faults().close) return false;
         // Closing the port drops both modem lines, as a real port does.
         wire().pc_set_modem_lines(false, false);
@@ -269,6 +285,7 @@ std::unique_ptr<platform::Line> open_from_mapping(const std::string &port_name,
         }
     }
     // One PC port on a cable at a time, as the exclusive open of a real device.
+    const auto held = kept.phone->clock().hold();
     if (kept.phone->wire().pc_open) return nullptr;
     return make_line(kept.phone);
 }

@@ -8,13 +8,18 @@
  * memory stores (QVX_Library, 59), for another internal fault (QVX_Library, 60), and
  * returns its failure value.
  *
- * Threads: a port may be driven from a thread of its own. Each call holds the ports it
- * uses until it returns, so two threads on one port get whole calls one after the other,
- * never interleaved bytes. The last-error word and the store-error number are process-wide
- * (a failure on one thread may be read on another) and safe to touch from several threads;
- * with ports on several threads the reading may come from another thread's failure. The EES
- * (WEes...) serves one port at a time and block text files are read one at a time: their
- * state is process-wide. */
+ * Threads: a port may be driven from a thread of its own, one thread per port being the
+ * usual way to test several phones at once. Each call holds the ports it uses until it
+ * returns (a call with two ports takes them in the order of their slots), so two threads
+ * on one port get whole calls one after the other, never interleaved bytes. The last-error
+ * word and the store-error number are process-wide by default: a failure on one thread may
+ * be read on another, and with ports on several threads the reading may come from another
+ * thread's failure. With "ErrorWordPerThread"=dword:1 under [QVX_Library] in the settings
+ * (read at the process's first call) each thread reads its own, as with errno. The
+ * library's own decisions (a block skipped because the phone lacks it) always use the
+ * number of the call that made them. The EES (WEes...) serves one port at a time and block
+ * text files are parsed one at a time: their state is process-wide. So are the values set
+ * for all ports (the boot block, dwServiceBaseAdr): set them before the threads start. */
 #ifndef QVX_H
 #define QVX_H
 

@@ -7,6 +7,7 @@
 #include "transport/boundary.h"
 
 #include <array>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -28,6 +29,7 @@ constexpr uint32_t ack_wait_ms = 20;
 // Process-wide and patched in place by WBoot: after a call its parameter bytes hold that
 // call's values, as callers of the original library may observe.
 std::array<uint8_t, 104> g_boot_block = pristine_boot_block();
+std::mutex g_boot_block_mutex;
 const ResetHook reset_boot_block([] { g_boot_block = pristine_boot_block(); });
 
 } // namespace
@@ -63,11 +65,18 @@ extern "C" QVX_API int32_t QVX_CALL WSendTriggerAndWaitForAck(QvxHandle handle) 
 } QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WBoot(QvxHandle handle, uint8_t a, uint8_t b, uint8_t c) QVX_GUARD {
-    g_boot_block[offset_a] = a;
-    g_boot_block[offset_a_copy] = a;
-    g_boot_block[offset_b] = b;
-    g_boot_block[offset_c] = c;
-    return WSendBootBlock(handle, static_cast<uint8_t>(g_boot_block.size()), g_boot_block.data());
+    // The block is the process's; what goes out is this call's copy of it, so that phones
+    // booted on several threads at once each get their own parameters.
+    decltype(g_boot_block) block{};
+    {
+        const std::lock_guard lock(g_boot_block_mutex);
+        g_boot_block[offset_a] = a;
+        g_boot_block[offset_a_copy] = a;
+        g_boot_block[offset_b] = b;
+        g_boot_block[offset_c] = c;
+        block = g_boot_block;
+    }
+    return WSendBootBlock(handle, static_cast<uint8_t>(block.size()), block.data());
 } QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WSendBootBlock(QvxHandle handle, uint8_t length,

@@ -111,11 +111,13 @@ extern "C" QVX_API int32_t QVX_CALL WFreezeSecurityData(QvxHandle handle, const 
     if (!WFreezeSecurityDataCOMMAND(handle, data)) return 0;
     // Read as the block service reads its answers, which leaves the store-error number as it
     // found it: the freeze is no block operation.
-    const uint32_t saved = stores::store_error();
     stores::Answer answer;
-    const bool answered =
-        stores::await_answer(handle, request::freeze_security_data.command, stores::Busy::refused, answer);
-    stores::set_store_error(saved);
+    bool answered = false;
+    {
+        const stores::KeptStoreError kept;
+        answered = stores::await_answer(handle, request::freeze_security_data.command,
+                                        stores::Busy::refused, answer);
+    }
     if (!answered || answer.length != freeze_answer_size || xor_of(answer.data.data(), answer.length) != 0)
         return 0;
     *status = get_u16(answer.data.data() + 1);

@@ -122,11 +122,9 @@ bool query_state(QvxHandle handle, const StateQuery &query, int &value) {
 // The customer-IMEI exchanges leave the store-error number as they found it.
 bool customer_exchange(QvxHandle handle, commands::Request request, const uint8_t *parameters, size_t count,
                        stores::Answer &answer) {
-    const uint32_t saved = stores::store_error();
-    const bool ok = stores::exchange(handle, request.command, parameters, count, stores::Repeat::none,
-                                     stores::Busy::refused, answer);
-    stores::set_store_error(saved);
-    return ok;
+    const stores::KeptStoreError kept;
+    return stores::exchange(handle, request.command, parameters, count, stores::Repeat::none,
+                            stores::Busy::refused, answer);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -173,7 +174,9 @@ constexpr uint8_t action_start_1 = '3', action_start_2 = '4', action_close = '2'
                   action_start_unacknowledged = '9';
 
 // 0: loop 1 with acknowledgment, 1: loop 2, 2: loop 1 started without acknowledgment.
-uint8_t g_loop_1_mode = 0; // the choice between 0 and 2 that other modes keep
+// The choice between 0 and 2 that other modes keep, for every pair of ports; atomic, as
+// pairs may be tested on threads of their own.
+std::atomic<uint8_t> g_loop_1_mode{0};
 const ResetHook reset_mode([] { g_loop_1_mode = 0; });
 
 enum class Messages : uint8_t { bytewise, rpc };
@@ -493,16 +496,19 @@ extern "C" QVX_API int32_t QVX_CALL WInitIrDA(QvxHandle adapter) QVX_GUARD {
 extern "C" QVX_API int32_t QVX_CALL WTestIrDA(QvxHandle phone, QvxHandle adapter, uint32_t passes,
                                               uint32_t error_limit, uint32_t *error_sum,
                                               int32_t mode) QVX_GUARD {
+    transport::hold_in_slot_order(phone, adapter);
     return loop_test(phone, adapter, passes, error_limit, error_sum, mode, Messages::bytewise);
 } QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WTestIrDA_RPC(QvxHandle phone, QvxHandle adapter,
                                                   uint32_t passes, uint32_t error_limit,
                                                   uint32_t *error_sum, int32_t mode) QVX_GUARD {
+    transport::hold_in_slot_order(phone, adapter);
     return loop_test(phone, adapter, passes, error_limit, error_sum, mode, Messages::rpc);
 } QVX_GUARD_END
 
 extern "C" QVX_API int32_t QVX_CALL WTestIrDA_Z9(QvxHandle phone, QvxHandle adapter) QVX_GUARD {
+    transport::hold_in_slot_order(phone, adapter);
     if (!rpc_control(phone, action_start_1)) return 0;
     platform::purge(adapter);
     std::array<uint8_t, echo_frame_size> echo{};

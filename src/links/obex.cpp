@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace qvx::links {
@@ -31,8 +33,10 @@ constexpr size_t answer_room = 1022;
 // Sequence, two length bytes and two check bytes around the packet.
 constexpr size_t link_overhead = 5;
 
-// Link state, shared by every OBEX exchange of the process.
-bool g_first_frame = true;
+// Link state, shared by every OBEX exchange of the process (under its mutex, as exchanges
+// may run on several threads).
+std::mutex g_link_mutex;
+std::atomic<bool> g_first_frame{true};
 uint32_t g_counter = 1; // wider than the sequence byte: 256 means "start afresh"
 const ResetHook reset_link([] {
     g_first_frame = true;
@@ -41,6 +45,7 @@ const ResetHook reset_link([] {
 
 std::vector<uint8_t> link_frame(const std::vector<uint8_t> &packet) {
     std::vector<uint8_t> frame;
+    const std::lock_guard link(g_link_mutex);
     if (g_first_frame || g_counter >= 256) {
         frame = {reset_kind, static_cast<uint8_t>(~reset_kind), 0x00};
         g_first_frame = false;

@@ -21,7 +21,14 @@ namespace {
 
 // Process-wide like the error word, and atomic for the same reason.
 std::atomic<uint32_t> store_error_number{ee_err::ok};
-const ResetHook reset_store_error([] { store_error_number = ee_err::ok; });
+// The value of this thread's calls, which the library decides by; with error words per
+// thread it is also the one GiveLastEeError gives.
+thread_local uint32_t this_thread_store_error = ee_err::ok;
+thread_local int kept_depth = 0; // KeptStoreError scopes alive on this thread
+const ResetHook reset_store_error([] {
+    store_error_number = ee_err::ok;
+    this_thread_store_error = ee_err::ok;
+});
 
 constexpr int answer_reads = 6;
 constexpr size_t piece_size = 20;
@@ -129,7 +136,7 @@ bool exchange_once(QvxHandle handle, uint8_t code, const uint8_t *parameters, si
 }
 
 bool transmission_error() {
-    const uint32_t number = store_error_number;
+    const uint32_t number = store_error();
     return number == ee_err::pc_to_mobile || number == ee_err::mobile_to_pc;
 }
 
@@ -290,8 +297,23 @@ bool invalidate(QvxHandle handle, uint8_t instance) {
 
 } // namespace
 
-uint32_t store_error() { return store_error_number; }
-void set_store_error(uint32_t number) { store_error_number = number; }
+uint32_t store_error() { return this_thread_store_error; }
+
+void set_store_error(uint32_t number) {
+    this_thread_store_error = number;
+    if (kept_depth == 0 && !error_words_per_thread()) store_error_number = number;
+}
+
+uint32_t published_store_error() {
+    return error_words_per_thread() ? this_thread_store_error : store_error_number.load();
+}
+
+KeptStoreError::KeptStoreError() : saved_(this_thread_store_error) { ++kept_depth; }
+
+KeptStoreError::~KeptStoreError() {
+    --kept_depth;
+    this_thread_store_error = saved_;
+}
 
 bool await_answer(QvxHandle handle, uint8_t code, Busy busy, Answer &answer) {
     return await_verdict(handle, code, busy, 0, answer);
@@ -528,7 +550,7 @@ extern "C" QVX_API int32_t QVX_CALL WInvalidateUserDataInstance(QvxHandle handle
 
 // ---- Store-error number ---------------------------------------------------------------------
 
-extern "C" QVX_API uint32_t QVX_CALL GiveLastEeError(void) QVX_GUARD { return store_error(); } QVX_GUARD_END
+extern "C" QVX_API uint32_t QVX_CALL GiveLastEeError(void) QVX_GUARD { return published_store_error(); } QVX_GUARD_END
 
 extern "C" QVX_API const char *QVX_CALL GiveEeErrorStringToErrorNum(uint32_t number) QVX_GUARD {
     constexpr uint32_t count = sizeof error_texts / sizeof error_texts[0];

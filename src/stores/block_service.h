@@ -33,8 +33,28 @@ enum : uint32_t {
 };
 } // namespace ee_err
 
+// The store-error number this thread's calls last set: what the library's own decisions read
+// (a skipped block, a lost one, the reason of a failed piece), never another thread's value.
 uint32_t store_error();
+// Sets it for this thread and, unless a KeptStoreError is in force, for the reading that
+// GiveLastEeError gives (the process's, or this thread's with error words per thread).
 void set_store_error(uint32_t number);
+// The number GiveLastEeError gives.
+uint32_t published_store_error();
+
+// Exchanges that are no block operation leave the store-error number as they found it: while
+// one of these lives on a thread, what its exchanges set stays on that thread and is put
+// back when it goes.
+class KeptStoreError {
+  public:
+    KeptStoreError();
+    ~KeptStoreError();
+    KeptStoreError(const KeptStoreError &) = delete;
+    KeptStoreError &operator=(const KeptStoreError &) = delete;
+
+  private:
+    uint32_t saved_;
+};
 
 // ---- The exchange ------------------------------------------------------------------------
 

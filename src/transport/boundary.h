@@ -12,7 +12,8 @@
 // value: 0 or a null pointer, QVX_GUARD_END_WITH(value) where the failure is another value,
 // QVX_GUARD_END_VOID for a function without a result. Locals unwind on the way out, so
 // time-outs held in guards are given back. The guard also makes the call's CallScope: the
-// ports the call touches are its own until it returns. The build's check
+// ports the call touches are its own until it returns, and the process's first call reads
+// the setting of the error words (note_exported_call). The build's check
 // `exports_guarded` fails while an exported definition lacks the guard.
 #pragma once
 
@@ -34,7 +35,8 @@ struct FailureValue {
 // The body becomes a block inside the try block, behind the call's hold on its ports.
 #define QVX_GUARD                                                                                  \
     try {                                                                                          \
-        const ::qvx::platform::CallScope qvx_call_scope;
+        const ::qvx::platform::CallScope qvx_call_scope;                                           \
+        ::qvx::note_exported_call();
 #define QVX_GUARD_END_WITH(value)                                                                  \
     }                                                                                              \
     catch (...) {                                                                                  \

@@ -10,13 +10,34 @@
 
 #include <atomic>
 #include <iterator>
+#include <mutex>
 
 namespace qvx {
 namespace {
 
 // Process-wide, as callers expect of it; atomic, so that threads on other ports may store it.
 std::atomic<uint32_t> g_last_error{0};
-const ResetHook reset_error_word([] { g_last_error = 0; });
+// This thread's word, which the readings give instead with error words per thread.
+thread_local uint32_t t_last_error = 0;
+
+enum ErrorWords : int { undecided, process_wide, per_thread };
+std::atomic<int> g_error_words{undecided};
+std::mutex g_error_words_decision;
+
+// A freshly loaded library has not read the setting yet: the next call reads it again.
+const ResetHook reset_error_word([] {
+    g_last_error = 0;
+    t_last_error = 0;
+    g_error_words = undecided;
+});
+
+void decide_error_words() {
+    const std::lock_guard lock(g_error_words_decision);
+    if (g_error_words.load() != undecided) return;
+    const auto value = platform::settings::read("QVX_Library", "ErrorWordPerThread");
+    const bool on = value && value->kind == platform::settings::Kind::dword && value->number == 1;
+    g_error_words = on ? per_thread : process_wide;
+}
 
 constexpr const char *messages[] = {
     "No error description available",
@@ -174,10 +195,20 @@ constexpr QvxSupportedMobile supported_mobiles[] = {
 } // namespace
 
 void set_error(uint16_t function_id, uint16_t error_number) {
-    g_last_error = (static_cast<uint32_t>(function_id) << 16) | error_number;
+    const uint32_t word = (static_cast<uint32_t>(function_id) << 16) | error_number;
+    if (error_words_per_thread())
+        t_last_error = word;
+    else
+        g_last_error = word;
 }
 
-uint32_t last_error() { return g_last_error; }
+uint32_t last_error() { return error_words_per_thread() ? t_last_error : g_last_error.load(); }
+
+bool error_words_per_thread() { return g_error_words.load(std::memory_order_acquire) == per_thread; }
+
+void note_exported_call() {
+    if (g_error_words.load(std::memory_order_acquire) == undecided) decide_error_words();
+}
 
 const char *error_text(uint16_t error_number) {
     return error_number < std::size(messages) ? messages[error_number] : unknown_error_text;

@@ -83,7 +83,16 @@ template <class Result> Result fail(uint16_t function_id, uint16_t error_number,
     return failure;
 }
 
+// The word the exported readings give: the process's last failure by default, this thread's
+// with error words per thread.
 uint32_t last_error();
+
+// Whether the exported readings of the last-error word and the store-error number are this
+// thread's ("ErrorWordPerThread"=dword:1 under [QVX_Library]) rather than the process's.
+// Decided once, at the process's first exported call; process-wide until then.
+bool error_words_per_thread();
+// The guard of every export calls it: the first call of the process reads the setting.
+void note_exported_call();
 
 const char *error_text(uint16_t error_number);
 const char *function_text(uint16_t function_id);

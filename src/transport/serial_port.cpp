@@ -9,6 +9,7 @@
 #include <array>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace qvx::transport {
 namespace {
@@ -54,6 +55,21 @@ PortSlot &port_slot(int index) { return g_slots[static_cast<size_t>(index)]; }
 PortSlot *slot_of(uint32_t handle) {
     auto i = find_slot(handle);
     return i ? &g_slots[static_cast<size_t>(*i)] : nullptr;
+}
+
+void hold_in_slot_order(uint32_t first, uint32_t second) {
+    int first_index = port_slot_count, second_index = port_slot_count;
+    {
+        const std::lock_guard lock(g_slot_table);
+        for (int i = 0; i < port_slot_count; ++i) {
+            if (g_slots[i].handle == 0) continue;
+            if (g_slots[i].handle == first) first_index = i;
+            if (g_slots[i].handle == second) second_index = i;
+        }
+    }
+    if (second_index < first_index) std::swap(first, second);
+    platform::hold_port(first);
+    platform::hold_port(second);
 }
 
 std::string port_name(int index) { return "COM" + std::to_string(index + 1); }

@@ -32,6 +32,11 @@ PortSlot &port_slot(int index);
 // Convenience: the slot of an open port or nullptr.
 PortSlot *slot_of(uint32_t handle);
 
+// For a call that uses two ports (the phone's and the IrDA adapter's): holds both for the
+// rest of the call, the lower slot first, so that two threads calling with the same pair in
+// either order never each hold one and wait for the other.
+void hold_in_slot_order(uint32_t first, uint32_t second);
+
 // "COM<index + 1>".
 std::string port_name(int index);
 

@@ -77,6 +77,7 @@ Wire &IrdaModel::adapter(Phone &phone) {
 }
 
 std::unique_ptr<platform::Line> adapter_line(std::shared_ptr<Phone> phone) {
+    const auto held = phone->clock().hold();
     Wire &wire = phone->state<IrdaModel>().adapter(*phone);
     if (wire.pc_open || wire.pc_faults.open) return nullptr;
     return make_line(std::move(phone), wire);

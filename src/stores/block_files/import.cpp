@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 namespace qvx::stores::block_files {
@@ -15,11 +16,19 @@ namespace {
 // Attempts per block: the first and three retries.
 constexpr int max_retries = 3;
 
+// The reader is process-wide: one file is parsed at a time, whichever port it is for. The
+// writes to the phone that follow run beside other ports' imports.
+std::mutex &one_parse_at_a_time() {
+    static std::mutex m;
+    return m;
+}
+
 int32_t import_store(QvxHandle handle, std::FILE *file, QvxProgress progress,
                      const StoreFunctions &store) {
     BlockFile parsed;
     bool ok = false;
     try {
+        const std::lock_guard parsing(one_parse_at_a_time());
         ok = read_block_file(file, parsed);
     } catch (const std::exception &) {
         ok = false; // nothing is written from a file that was not read whole
