@@ -4,6 +4,7 @@
 
 #include "platform/line.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,12 +31,25 @@ Line *line(uint32_t handle);
 // call touches is held until the call returns, so two threads on one port get whole calls
 // one after the other, never interleaved bytes; calls the library makes of its own exports
 // run inside the outer one and hold nothing anew. The guard of every export makes one.
+struct OpenPort;
 class CallScope {
   public:
     CallScope();
     ~CallScope();
     CallScope(const CallScope &) = delete;
     CallScope &operator=(const CallScope &) = delete;
+
+    // The outermost call on this thread records what it holds here, on its own stack: no
+    // thread-local object with a destructor (their clean-up at thread exit is not reliable
+    // everywhere), and no allocation for the usual one or two ports.
+    void record(std::shared_ptr<OpenPort> port);
+    bool holds(const OpenPort *port) const;
+
+  private:
+    bool outermost_ = false;
+    std::array<std::shared_ptr<OpenPort>, 2> held_{};
+    size_t held_count_ = 0;
+    std::vector<std::shared_ptr<OpenPort>> more_held_;
 };
 // Holds an open port for the current call, waiting while another thread's call holds it.
 // False when the handle is not an open port.

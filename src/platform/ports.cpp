@@ -12,15 +12,17 @@
 #include <vector>
 
 namespace qvx::platform {
-namespace {
 
 // An open port: its line, and the lock a call holds it by. Calls keep the entry alive while
 // they hold it, so a port closed meanwhile is seen as closed, never as freed memory.
-struct Port {
+struct OpenPort {
     std::unique_ptr<Line> line;
     std::mutex in_use;
     bool open = true; // under the table's mutex
 };
+
+namespace {
+using Port = OpenPort;
 
 struct PortTable {
     std::mutex mutex; // guards the map, next_token and each Port's open flag
@@ -73,9 +75,8 @@ std::unique_ptr<Line> open_line(const std::string &port_name) {
     return open_device(*mapped);
 }
 
-// What the current thread's exported call holds.
-thread_local int call_depth = 0;
-thread_local std::vector<std::shared_ptr<Port>> held_ports;
+// The current thread's outermost exported call, which records the ports it holds.
+thread_local CallScope *outermost_call = nullptr;
 
 // The port behind a handle, held for the current call when there is one.
 std::shared_ptr<Port> find_and_hold(uint32_t handle) {
@@ -87,11 +88,9 @@ std::shared_ptr<Port> find_and_hold(uint32_t handle) {
         if (it == t.lines.end()) return nullptr;
         port = it->second;
     }
-    if (call_depth > 0 &&
-        std::find(held_ports.begin(), held_ports.end(), port) == held_ports.end()) {
-        held_ports.reserve(held_ports.size() + 1); // so that a held lock is always recorded
+    if (outermost_call && !outermost_call->holds(port.get())) {
         port->in_use.lock();
-        held_ports.push_back(port);
+        outermost_call->record(port);
     }
     // Another thread's call may have closed it while this one waited.
     const std::lock_guard lock(t.mutex);
@@ -147,12 +146,37 @@ Line *line(uint32_t handle) {
 
 bool hold_port(uint32_t handle) { return find_and_hold(handle) != nullptr; }
 
-CallScope::CallScope() { ++call_depth; }
+CallScope::CallScope() {
+    if (outermost_call) return;
+    outermost_call = this;
+    outermost_ = true;
+}
 
 CallScope::~CallScope() {
-    if (--call_depth > 0) return;
-    for (auto it = held_ports.rbegin(); it != held_ports.rend(); ++it) (*it)->in_use.unlock();
-    held_ports.clear();
+    if (!outermost_) return;
+    outermost_call = nullptr;
+    for (auto it = more_held_.rbegin(); it != more_held_.rend(); ++it) (*it)->in_use.unlock();
+    for (size_t i = held_count_; i-- > 0;) held_[i]->in_use.unlock();
+}
+
+void CallScope::record(std::shared_ptr<OpenPort> port) {
+    if (held_count_ < held_.size()) {
+        held_[held_count_++] = std::move(port);
+        return;
+    }
+    try {
+        more_held_.push_back(port);
+    } catch (...) {
+        port->in_use.unlock(); // not recorded, so not held either
+        throw;
+    }
+}
+
+bool CallScope::holds(const OpenPort *port) const {
+    for (size_t i = 0; i < held_count_; ++i)
+        if (held_[i].get() == port) return true;
+    return std::any_of(more_held_.begin(), more_held_.end(),
+                       [port](const std::shared_ptr<OpenPort> &p) { return p.get() == port; });
 }
 
 bool close_port(uint32_t handle) {

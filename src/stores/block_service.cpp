@@ -11,8 +11,8 @@
 #include "transport/serial_port.h"
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <vector>
 
