@@ -1,6 +1,6 @@
 // Block text files: parse and write throughput on generated backups from 1 MB to 100 MB,
-// beside the floor of reading the same file and counting its bytes. The figures must not fall
-// as files grow.
+// beside the floors of reading the same file and counting its bytes and of writing the same
+// text at once. The figures must not fall as files grow.
 #include "bench_support.h"
 
 #include "stores/block_files/reader.h"
@@ -68,7 +68,7 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double g_floor_rate = 0;
+double g_floor_rate = 0, g_write_floor_rate = 0;
 
 void read_floor(benchmark::State &state) {
     size_t size = 0;
@@ -77,6 +77,29 @@ void read_floor(benchmark::State &state) {
     for (auto _ : state) rates.push_back(floor_rate(f, size));
     g_floor_rate = median(rates);
     report_figure(state, g_floor_rate, "MB/s", "fread of the same file, bytes counted: the floor the parser is measured against");
+}
+
+// The writer's floor: the same text, made beforehand, handed to a fresh file in 64-KiB writes.
+void write_floor(benchmark::State &state) {
+    size_t size = 0;
+    std::FILE *source = backup_file(state.range(0), size);
+    std::vector<char> text(size);
+    std::rewind(source);
+    if (std::fread(text.data(), 1, size, source) != size) {
+        state.SkipWithError("the backup could not be read back");
+        return;
+    }
+    std::vector<double> rates;
+    for (auto _ : state) {
+        std::FILE *f = std::tmpfile();
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t at = 0; at < size; at += 1 << 16) std::fwrite(text.data() + at, 1, std::min<size_t>(1 << 16, size - at), f);
+        std::fflush(f);
+        rates.push_back(static_cast<double>(size) / 1e6 / seconds_since(start));
+        std::fclose(f);
+    }
+    g_write_floor_rate = median(rates);
+    report_figure(state, g_write_floor_rate, "MB/s", "fwrite of the same text made beforehand: the floor the writer is measured against");
 }
 
 void parse_throughput(benchmark::State &state) {
@@ -129,7 +152,10 @@ void write_throughput(benchmark::State &state) {
         std::fclose(f);
     }
     const double rate = median(rates);
-    report_row(state, rate, "MB/s", ">= 300 MB/s", rate >= 300);
+    char note[120] = "";
+    if (g_write_floor_rate > 0)
+        std::snprintf(note, sizeof note, "%.2f of the floor (%.0f MB/s)", rate / g_write_floor_rate, g_write_floor_rate);
+    report_row(state, rate, "MB/s", ">= 300 MB/s", rate >= 300, note);
 }
 
 } // namespace
@@ -137,6 +163,7 @@ void write_throughput(benchmark::State &state) {
 BENCHMARK(read_floor)->Arg(100)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(parse_throughput)->Arg(1)->Arg(10)->Arg(100)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(parse_linearity)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(write_floor)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_throughput)->Arg(1)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace qvx::bench
