@@ -11,6 +11,10 @@ else()
 endif()
 
 if(QVX_WINE)
+  # The server the loader itself would start: the one beside it.
+  get_filename_component(wine_directory ${QVX_WINE} DIRECTORY)
+  find_program(QVX_WINESERVER NAMES wineserver PATHS ${wine_directory} NO_DEFAULT_PATH)
+  find_program(QVX_WINESERVER NAMES wineserver REQUIRED)
   set(QVX_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.in ${PROJECT_BINARY_DIR}/wine-run @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
