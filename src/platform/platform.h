@@ -42,14 +42,25 @@ class CallScope {
     // The outermost call on this thread records what it holds here, on its own stack: no
     // thread-local object with a destructor (their clean-up at thread exit is not reliable
     // everywhere), and no allocation for the usual one or two ports.
-    void record(std::shared_ptr<OpenPort> port);
+    void record(uint32_t handle, std::shared_ptr<OpenPort> port);
     bool holds(const OpenPort *port) const;
+    // The port this call holds under the handle, if it is still open: a port held is the
+    // call's until it returns, so every later use in the call needs neither the table's
+    // mutex nor a reference count. nullptr when no open port of that handle is held.
+    OpenPort *held_open(uint32_t handle) const;
 
   private:
-    bool outermost_ = false;
-    std::array<std::shared_ptr<OpenPort>, 2> held_{};
-    size_t held_count_ = 0;
-    std::vector<std::shared_ptr<OpenPort>> more_held_;
+    struct Held {
+        uint32_t handle = 0;
+        std::shared_ptr<OpenPort> port;
+    };
+    struct Holds {
+        std::array<Held, 2> first{};
+        size_t count = 0;
+        std::vector<Held> more;
+    };
+    // Only the outermost call has any: the calls inside it make and end nothing.
+    std::optional<Holds> holds_;
 };
 // Holds an open port for the current call, waiting while another thread's call holds it.
 // False when the handle is not an open port.

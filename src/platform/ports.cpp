@@ -4,6 +4,7 @@
 #include "core/reset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -18,7 +19,9 @@ namespace qvx::platform {
 struct OpenPort {
     std::unique_ptr<Line> line;
     std::mutex in_use;
-    bool open = true; // under the table's mutex
+    // Cleared under the table's mutex by the call that holds the port (or by the reset);
+    // read without it by calls that already hold the port.
+    std::atomic<bool> open{true};
 };
 
 namespace {
@@ -78,8 +81,12 @@ std::unique_ptr<Line> open_line(const std::string &port_name) {
 // The current thread's outermost exported call, which records the ports it holds.
 thread_local CallScope *outermost_call = nullptr;
 
-// The port behind a handle, held for the current call when there is one.
-std::shared_ptr<Port> find_and_hold(uint32_t handle) {
+// The port behind a handle, held for the current call when there is one. The entry outlives
+// the call: the table or the call's hold keeps it.
+Port *find_and_hold(uint32_t handle) {
+    // A call uses its port a dozen times an exchange; only the first use looks it up.
+    if (outermost_call)
+        if (Port *held = outermost_call->held_open(handle)) return held;
     PortTable &t = table();
     std::shared_ptr<Port> port;
     {
@@ -90,11 +97,10 @@ std::shared_ptr<Port> find_and_hold(uint32_t handle) {
     }
     if (outermost_call && !outermost_call->holds(port.get())) {
         port->in_use.lock();
-        outermost_call->record(port);
+        outermost_call->record(handle, port);
     }
     // Another thread's call may have closed it while this one waited.
-    const std::lock_guard lock(t.mutex);
-    return port->open ? port : nullptr;
+    return port->open.load(std::memory_order_acquire) ? port.get() : nullptr;
 }
 
 void reset_ports() {
@@ -102,7 +108,7 @@ void reset_ports() {
     const std::lock_guard lock(t.mutex);
     for (auto &entry : t.lines) {
         entry.second->line->close();
-        entry.second->open = false;
+        entry.second->open.store(false, std::memory_order_release);
     }
     t.lines.clear();
     t.next_token = 0x1001;
@@ -139,8 +145,7 @@ std::optional<uint32_t> open_port(const std::string &port_name) {
 }
 
 Line *line(uint32_t handle) {
-    std::shared_ptr<Port> port = find_and_hold(handle);
-    // The entry outlives this call: the table or the current call's hold keeps it.
+    Port *port = find_and_hold(handle);
     return port ? port->line.get() : nullptr;
 }
 
@@ -149,23 +154,23 @@ bool hold_port(uint32_t handle) { return find_and_hold(handle) != nullptr; }
 CallScope::CallScope() {
     if (outermost_call) return;
     outermost_call = this;
-    outermost_ = true;
+    holds_.emplace();
 }
 
 CallScope::~CallScope() {
-    if (!outermost_) return;
+    if (!holds_) return;
     outermost_call = nullptr;
-    for (auto it = more_held_.rbegin(); it != more_held_.rend(); ++it) (*it)->in_use.unlock();
-    for (size_t i = held_count_; i-- > 0;) held_[i]->in_use.unlock();
+    for (auto it = holds_->more.rbegin(); it != holds_->more.rend(); ++it) it->port->in_use.unlock();
+    for (size_t i = holds_->count; i-- > 0;) holds_->first[i].port->in_use.unlock();
 }
 
-void CallScope::record(std::shared_ptr<OpenPort> port) {
-    if (held_count_ < held_.size()) {
-        held_[held_count_++] = std::move(port);
+void CallScope::record(uint32_t handle, std::shared_ptr<OpenPort> port) {
+    if (holds_->count < holds_->first.size()) {
+        holds_->first[holds_->count++] = {handle, std::move(port)};
         return;
     }
     try {
-        more_held_.push_back(port);
+        holds_->more.push_back({handle, port});
     } catch (...) {
         port->in_use.unlock(); // not recorded, so not held either
         throw;
@@ -173,19 +178,31 @@ void CallScope::record(std::shared_ptr<OpenPort> port) {
 }
 
 bool CallScope::holds(const OpenPort *port) const {
-    for (size_t i = 0; i < held_count_; ++i)
-        if (held_[i].get() == port) return true;
-    return std::any_of(more_held_.begin(), more_held_.end(),
-                       [port](const std::shared_ptr<OpenPort> &p) { return p.get() == port; });
+    for (size_t i = 0; i < holds_->count; ++i)
+        if (holds_->first[i].port.get() == port) return true;
+    return std::any_of(holds_->more.begin(), holds_->more.end(),
+                       [port](const Held &h) { return h.port.get() == port; });
+}
+
+// A held port closed during the call no longer answers for its handle, which the table may
+// have given to a port opened since.
+OpenPort *CallScope::held_open(uint32_t handle) const {
+    const auto open_under = [handle](const Held &h) {
+        return h.handle == handle && h.port->open.load(std::memory_order_acquire);
+    };
+    for (size_t i = 0; i < holds_->count; ++i)
+        if (open_under(holds_->first[i])) return holds_->first[i].port.get();
+    auto it = std::find_if(holds_->more.begin(), holds_->more.end(), open_under);
+    return it != holds_->more.end() ? it->port.get() : nullptr;
 }
 
 bool close_port(uint32_t handle) {
-    std::shared_ptr<Port> port = find_and_hold(handle);
+    Port *port = find_and_hold(handle);
     if (!port || !port->line->close()) return false;
     PortTable &t = table();
     const std::lock_guard lock(t.mutex);
-    port->open = false;
-    t.lines.erase(handle);
+    port->open.store(false, std::memory_order_release);
+    t.lines.erase(handle); // last use of the port: the entry may go with it
     return true;
 }
 

@@ -42,11 +42,13 @@ const ResetHook reset_slots([] {
 } // namespace
 
 std::optional<int> find_slot(uint32_t handle) {
-    // The slot is the port's: holding the port first keeps another thread's call off it.
+    // The slot is the port's: holding the port first keeps another thread's call off it. Its
+    // handle was published before the port was let go, so it is seen here without the slot
+    // table's mutex (the other slots' handles may change meanwhile; no other slot takes this
+    // port's handle while it is open).
     if (handle == 0 || !platform::hold_port(handle)) return std::nullopt;
-    const std::lock_guard lock(g_slot_table);
     for (int i = 0; i < port_slot_count; ++i)
-        if (g_slots[i].handle != 0 && g_slots[i].handle == handle) return i;
+        if (g_slots[i].handle == handle) return i;
     return std::nullopt;
 }
 

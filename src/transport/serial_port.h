@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "qvx/qvx.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -16,8 +17,26 @@ struct TraceState {
     uint64_t frequency = 0; // counts per second of that counter
 };
 
+// A slot's handle: written under the slot table's mutex, read without it by find_slot, which
+// every use of a port goes through. Atomic, so those reads race with nothing.
+class SlotHandle {
+  public:
+    SlotHandle() = default;
+    SlotHandle(uint32_t handle) : value_(handle) {}
+    SlotHandle(const SlotHandle &other) : value_(other) {}
+    SlotHandle &operator=(const SlotHandle &other) { return *this = static_cast<uint32_t>(other); }
+    SlotHandle &operator=(uint32_t handle) {
+        value_.store(handle, std::memory_order_release);
+        return *this;
+    }
+    operator uint32_t() const { return value_.load(std::memory_order_acquire); }
+
+  private:
+    std::atomic<uint32_t> value_{0};
+};
+
 struct PortSlot {
-    uint32_t handle = 0; // 0: slot free; written under the slot table's mutex
+    SlotHandle handle;    // 0: slot free; written under the slot table's mutex
     bool opening = false; // taken by a WComOpen still under way
     platform::LineSettings settings;
     uint32_t timeout_ms = 250;
