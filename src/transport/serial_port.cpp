@@ -41,22 +41,33 @@ const ResetHook reset_slots([] {
 
 } // namespace
 
-std::optional<int> find_slot(uint32_t handle) {
+namespace {
+
+// find_slot's work, with -1 for none: an int comes back in a register, where the optional
+// made on the stack stalled the caller's read of it on every use of a port.
+int slot_index(uint32_t handle) {
     // The slot is the port's: holding the port first keeps another thread's call off it. Its
     // handle was published before the port was let go, so it is seen here without the slot
     // table's mutex (the other slots' handles may change meanwhile; no other slot takes this
     // port's handle while it is open).
-    if (handle == 0 || !platform::hold_port(handle)) return std::nullopt;
+    if (handle == 0 || !platform::hold_port(handle)) return -1;
     for (int i = 0; i < port_slot_count; ++i)
         if (g_slots[i].handle == handle) return i;
-    return std::nullopt;
+    return -1;
+}
+
+} // namespace
+
+std::optional<int> find_slot(uint32_t handle) {
+    const int i = slot_index(handle);
+    return i < 0 ? std::nullopt : std::optional<int>(i);
 }
 
 PortSlot &port_slot(int index) { return g_slots[static_cast<size_t>(index)]; }
 
 PortSlot *slot_of(uint32_t handle) {
-    auto i = find_slot(handle);
-    return i ? &g_slots[static_cast<size_t>(*i)] : nullptr;
+    const int i = slot_index(handle);
+    return i < 0 ? nullptr : &g_slots[static_cast<size_t>(i)];
 }
 
 void hold_in_slot_order(uint32_t first, uint32_t second) {
