@@ -85,6 +85,42 @@ TEST_F(UiToolTest, SnapSavesThePictureOfEachCameraGeneration) {
     EXPECT_FALSE(std::ifstream(raw).good());
 }
 
+TEST(RawGeometry, TakesSizesOfOneToFiveDigitsAndAKnownFormat) {
+    struct Case {
+        const char *text;
+        uint32_t width, height;  // 0: refused
+        png::RawFormat format;
+    };
+    const Case cases[] = {
+        {"176x144:gray8", 176, 144, png::RawFormat::gray8},
+        {"320x240:rgb565", 320, 240, png::RawFormat::rgb565},
+        {"99999x00001:gray8", 99999, 1, png::RawFormat::gray8},
+        {"176x-44:gray8", 0, 0, {}},  // a sign: once read as 4294967252 rows
+        {"-1x144:gray8", 0, 0, {}},
+        {"+176x144:gray8", 0, 0, {}},
+        {" 176x144:gray8", 0, 0, {}},
+        {"176x 144:gray8", 0, 0, {}},
+        {"100000x1:gray8", 0, 0, {}},
+        {"0x144:gray8", 0, 0, {}},
+        {"176x0:gray8", 0, 0, {}},
+        {"176x144:gray16", 0, 0, {}},
+        {"176x144:", 0, 0, {}},
+        {"176x144", 0, 0, {}},
+        {"176x144:gray8 ", 0, 0, {}},
+    };
+    for (const Case &c : cases) {
+        const auto geometry = png::parse_raw_geometry(c.text);
+        if (!c.width) {
+            EXPECT_FALSE(geometry) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(geometry) << c.text;
+        EXPECT_EQ(geometry->width, c.width) << c.text;
+        EXPECT_EQ(geometry->height, c.height) << c.text;
+        EXPECT_EQ(geometry->format, c.format) << c.text;
+    }
+}
+
 TEST_F(UiToolTest, DisplayWriteTakesAPictureOfTheDisplaysSize) {
     png::Image image{101, 54, png::Pixels::gray8, Bytes(101 * 54, 255)};
     for (size_t x = 0; x < 101; ++x) image.bytes[x] = 0;

@@ -81,13 +81,22 @@ std::vector<uint8_t> to_bitmap(const Image &gray, size_t stride) {
 }
 
 std::optional<RawGeometry> parse_raw_geometry(const std::string &text) {
-    unsigned width = 0, height = 0;
-    char format[8] = {};
-    int used = 0;
-    if (std::sscanf(text.c_str(), "%5ux%5u:%7[a-z0-9]%n", &width, &height, format, &used) != 3 ||
-        size_t(used) != text.size() || !width || !height)
-        return std::nullopt;
-    const std::string name = format;
+    // Each size is 1-5 decimal digits and nothing else: sscanf's %u would also take blanks and a
+    // sign, and read "-44" as 4294967252, a picture no buffer holds.
+    size_t at = 0;
+    const auto size_before = [&](char end) -> uint32_t {
+        uint32_t value = 0;
+        size_t digits = 0;
+        for (; at < text.size() && digits < 5 && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
+            value = value * 10 + uint32_t(text[at] - '0');
+        if (!digits || at >= text.size() || text[at] != end) return 0;
+        ++at;
+        return value;
+    };
+    const uint32_t width = size_before('x');
+    const uint32_t height = width ? size_before(':') : 0;
+    if (!width || !height) return std::nullopt;
+    const std::string name = text.substr(at);
     if (name == "gray8") return RawGeometry{width, height, RawFormat::gray8};
     if (name == "rgb565") return RawGeometry{width, height, RawFormat::rgb565};
     return std::nullopt;
