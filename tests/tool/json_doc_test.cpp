@@ -104,7 +104,7 @@ class JsonDocument : public ToolTest {
 
 TEST_F(JsonDocument, HasAnExampleOfEveryCommand) {
     std::set<std::string> documented, leaves;
-    for (const auto &example : examples_in(std::string(QVX_TEST_DATA_DIR) + "/../../docs/json.md"))
+    for (const auto &example : examples_in(std::string(QVX_TEST_DATA_DIR "/../../docs/json.md")))
         if (example.object["command"].is_string()) documented.insert(example.object["command"].get<std::string>());
     collect_leaves({}, leaves);
     ASSERT_GT(leaves.size(), 1u);
@@ -112,7 +112,7 @@ TEST_F(JsonDocument, HasAnExampleOfEveryCommand) {
 }
 
 TEST_F(JsonDocument, EveryExampleHasTheKeysOfTheOutput) {
-    const auto examples = examples_in(std::string(QVX_TEST_DATA_DIR) + "/../../docs/json.md");
+    const auto examples = examples_in(std::string(QVX_TEST_DATA_DIR "/../../docs/json.md"));
     ASSERT_FALSE(examples.empty());
     // The examples share one folder, in document order: a restore finds the backup before it.
     const std::string dir = scratch_file("DIR");

@@ -37,7 +37,7 @@ class PhoneOnPty {
   public:
     explicit PhoneOnPty(const std::string &profile, const char *mode = "--pty", const char *port = nullptr,
                         const std::string &wire_log = "") {
-        const std::string program = std::string(QVX_BINARY_DIR) + "/tools/qvx-phone/qvx-phone";
+        const std::string program = std::string(QVX_BINARY_DIR "/tools/qvx-phone/qvx-phone");
         std::vector<std::string> arguments{program, mode};
         if (port) arguments.push_back(port);
         for (const std::string &a : {std::string("--profile"), profile}) arguments.push_back(a);
@@ -82,7 +82,7 @@ class PhoneOnPty {
 };
 
 TEST_F(QvxPhone, HelpIsAnAnswerNotAnError) {
-    const std::string program = std::string(QVX_BINARY_DIR) + "/tools/qvx-phone/qvx-phone";
+    const std::string program = std::string(QVX_BINARY_DIR "/tools/qvx-phone/qvx-phone");
     const int raw = std::system((program + " --help >/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0);

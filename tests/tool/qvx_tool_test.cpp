@@ -277,7 +277,7 @@ TEST_F(Tool, ProgressRateComesFromTheWireTimeOfASimulatedPort) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
     const std::string out = scratch_file("terminal.txt");
     const std::string command = "env QVX_SETTINGS=" + scratch_file("absent.reg") + " script -qec '" +
-                                std::string(QVX_BINARY_DIR) + "/tools/qvx/qvx --sim peek 0x100000 20000 -o " +
+                                std::string(QVX_BINARY_DIR "/tools/qvx/qvx --sim peek 0x100000 20000 -o ") +
                                 scratch_file("peek.bin") + "' /dev/null >" + out + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string text = file_contents(out);

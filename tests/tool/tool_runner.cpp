@@ -48,7 +48,7 @@ ToolRun run_qvx(const ScratchDirectory &scratch, const std::vector<std::string> 
     const std::string out = scratch.file("stdout.txt"), err = scratch.file("stderr.txt");
     // The tool's own settings stay out of the user's files.
     std::string command = "env QVX_SETTINGS=" + quote(scratch.file("absent.reg")) + " " + environment + " " +
-                          quote(std::string(QVX_BINARY_DIR) + "/tools/qvx/qvx");
+                          quote(std::string(QVX_BINARY_DIR "/tools/qvx/qvx"));
     for (const auto &a : arguments) command += " " + quote(a);
     command += " </dev/null >" + quote(out) + " 2>" + quote(err);
     ToolRun run;
