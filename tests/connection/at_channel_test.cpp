@@ -96,7 +96,7 @@ TEST_F(AtChannelTest, FailingLineStoresIdentifierTwo) {
 }
 
 TEST_F(AtChannelTest, DirectChannelStaysOutOfTheTrace) {
-    const std::string path = ::testing::TempDir() + "at_channel_trace.txt";
+    const std::string path = ::testing::TempDir() + "at_channel_trace-" + std::to_string(::getpid()) + ".txt";
     ASSERT_EQ(WComStartDebugging(h, path.c_str()), 1);
     EXPECT_EQ(WExecATCommand(h, "AT", 3, 1), 1);
     EXPECT_EQ(WInitAutoBauding(h), 1);

@@ -22,7 +22,7 @@ class NetworkLineOnQvxPhone : public LibraryTest {
         LibraryTest::SetUp();
         const char *url = std::getenv("QVX_TEST_RFC2217");
         if (!url) GTEST_SKIP() << "needs qvx-phone beside it (ctest -R network_line_on_qvx_phone)";
-        settings_ = (fs::temp_directory_path() / "qvx-network-phone.reg").string();
+        settings_ = (fs::temp_directory_path() / ("qvx-network-phone-" + std::to_string(::getpid()) + ".reg")).string();
         std::ofstream(settings_) << "[QVX_Library\\Ports]\n\"COM1\"=\"" << url << "\"\n";
         ::setenv("QVX_SETTINGS", settings_.c_str(), 1);
     }
@@ -55,7 +55,7 @@ TEST_F(NetworkLineOnQvxPhone, BootRouteBlockWithIacBytesAndBackup) {
     EXPECT_EQ(version, 3);
     EXPECT_EQ(hex(Bytes(back, back + size)), hex(Bytes(block, block + sizeof block)));
 
-    const std::string path = (fs::temp_directory_path() / "qvx-network-phone-eefull.txt").string();
+    const std::string path = (fs::temp_directory_path() / ("qvx-network-phone-eefull-" + std::to_string(::getpid()) + ".txt")).string();
     FILE *file = WFileOpen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(WComWriteUsedBlocksFromEefullToFile(h, file, nullptr), 1) << GiveLastEeError();

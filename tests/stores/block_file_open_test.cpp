@@ -12,8 +12,8 @@ class BlockFileOpenTest : public LibraryTest {
     void SetUp() override {
         LibraryTest::SetUp();
         path = (std::filesystem::temp_directory_path() /
-                ("qvx_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                 ".txt"))
+                ("qvx_" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
                    .string();
         std::filesystem::remove(path);
     }

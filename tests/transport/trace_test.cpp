@@ -41,7 +41,8 @@ class TraceTest : public PhoneTest {
     void SetUp() override {
         PhoneTest::SetUp();
         dir = fs::temp_directory_path() /
-              ("qvx-trace-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("qvx-trace-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         file = dir / "trace.txt";
