@@ -27,11 +27,24 @@ std::optional<uint32_t> open_port(const std::string &port_name);
 // exported call it also holds the port for the rest of that call (see CallScope).
 Line *line(uint32_t handle);
 
+struct OpenPort;
+// What one call holds (CallScope below). Outside the class, so that std::optional sees them
+// complete: clang does not take the default member initialisers of a nested struct as known
+// within the enclosing class.
+struct HeldPort {
+    uint32_t handle = 0;
+    std::shared_ptr<OpenPort> port;
+};
+struct HeldPorts {
+    std::array<HeldPort, 2> first{};
+    size_t count = 0;
+    std::vector<HeldPort> more;
+};
+
 // One exported call, from the outermost entry on this thread to its return. A port that the
 // call touches is held until the call returns, so two threads on one port get whole calls
 // one after the other, never interleaved bytes; calls the library makes of its own exports
 // run inside the outer one and hold nothing anew. The guard of every export makes one.
-struct OpenPort;
 class CallScope {
   public:
     CallScope();
@@ -50,15 +63,8 @@ class CallScope {
     OpenPort *held_open(uint32_t handle) const;
 
   private:
-    struct Held {
-        uint32_t handle = 0;
-        std::shared_ptr<OpenPort> port;
-    };
-    struct Holds {
-        std::array<Held, 2> first{};
-        size_t count = 0;
-        std::vector<Held> more;
-    };
+    using Held = HeldPort;
+    using Holds = HeldPorts;
     // Only the outermost call has any: the calls inside it make and end nothing.
     std::optional<Holds> holds_;
 };
