@@ -10,6 +10,7 @@
 #include "transport/errors.h"
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -174,7 +175,13 @@ platform::settings::Value dword_value(uint32_t v) {
     return value;
 }
 
+// The stored speed is one record of two or three values, each its own rewrite of the settings
+// store: two threads storing at once would leave one's port beside the other's speed, and a
+// read between the values would see half a record.
+std::mutex record_mutex;
+
 int32_t write_registry(int32_t port_index, uint32_t speed, const uint32_t *card_type) {
+    const std::lock_guard lock(record_mutex);
     if (!platform::settings::create_key(line_speed::key)) return 0;
     // A value that did not go in (a settings file the store refuses to rewrite) is not
     // reported as stored.
@@ -193,6 +200,7 @@ int32_t read_registry(int32_t *port_index, uint32_t *speed, uint32_t *card_type)
     if (port_index) *port_index = 0;
     if (speed) *speed = 57600;
     if (card_type) *card_type = 0;
+    const std::lock_guard lock(record_mutex);
     if (!platform::settings::key_exists(line_speed::key)) return 0;
     auto port = platform::settings::read(line_speed::key, "ComPort");
     if (!port || port->kind != platform::settings::Kind::binary || port->bytes.size() != 1) return 0;

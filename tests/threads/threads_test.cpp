@@ -96,6 +96,48 @@ TEST_F(ThreadsTest, TwoThreadsOnOnePortGetWholeCallsInTurn) {
     EXPECT_EQ(round_trips(h, 900, 1), 1);
 }
 
+// Two stations store their line speeds at once while a third reads: every read sees one
+// whole record, never one station's port beside the other's speed or card.
+TEST_F(ThreadsTest, StoredLineSpeedsAreWholeRecords) {
+    struct Record {
+        int32_t port;
+        uint32_t speed, card;
+    };
+    const Record records[2] = {{1, 115200, 1}, {4, 460800, 2}};
+    for (const Record &r : records) ASSERT_EQ(WComWriteRegistryEx(r.port, r.speed, r.card), 1);
+    std::atomic<bool> writing{true};
+    std::atomic<int> stored{0};
+    std::vector<std::thread> writers;
+    for (const Record &r : records)
+        writers.emplace_back([r, &stored] {
+            for (int i = 0; i < 40; ++i) stored += WComWriteRegistryEx(r.port, r.speed, r.card);
+        });
+    int reads = 0, torn = 0;
+    std::thread reader([&] {
+        while (writing) {
+            Record got{};
+            if (WComReadRegistryEx(&got.port, &got.speed, &got.card) != 1) {
+                ++torn;
+                continue;
+            }
+            ++reads;
+            const auto same = [&got](const Record &r) {
+                return got.port == r.port && got.speed == r.speed && got.card == r.card;
+            };
+            if (!same(records[0]) && !same(records[1])) ++torn;
+        }
+    });
+    for (std::thread &t : writers) t.join();
+    writing = false;
+    reader.join();
+    EXPECT_EQ(stored, 80);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    Record last{};
+    ASSERT_EQ(WComReadRegistryEx(&last.port, &last.speed, &last.card), 1);
+    EXPECT_TRUE((last.port == 1 && last.speed == 115200 && last.card == 1) ||
+                (last.port == 4 && last.speed == 460800 && last.card == 2));
+}
+
 TEST_F(ThreadsTest, ATraceStartedAndStoppedOnOnePortLeavesTheOtherAlone) {
     const QvxHandle traced = WComOpen(0, 115200), busy = WComOpen(1, 115200);
     ASSERT_NE(traced, QVX_INVALID_HANDLE);
